@@ -1,0 +1,70 @@
+#include "base/panic_location.h"
+
+#include <fmt/core.h>
+
+#include <atomic>
+
+#include "base/utf8.h"
+
+namespace velmora {
+namespace {
+
+// Matched anywhere in a path: compiler caches and packagers rewrite what stands before it.
+constexpr std::string_view kSourceRoot = "/engine/src/";
+
+std::atomic<bool> record_stacks = false;
+
+/// Whether the frame is executor code, other than the machinery that raised the panic.
+bool is_executor_frame(const BacktraceFrame& frame) {
+  if (!frame.symbols || frame.symbols->empty()) return false;
+  const auto& file = frame.symbols->front().filename;
+  return file && file->contains(kSourceRoot) && !file->ends_with("/panic.cpp") &&
+         !file->ends_with("/panic_location.cpp");
+}
+
+}  // namespace
+
+PanicException::PanicException(const std::string& message, std::source_location where)
+    : std::runtime_error(message), where_(where) {
+  if (record_stacks) backtrace_ = BacktraceWrapper::capture();
+}
+
+PanicLocation PanicException::location() const {
+  PanicLocation location{.file = where_.file_name(), .line = where_.line(), .col = where_.column()};
+  if (backtrace_) {
+    location.backtrace = backtrace_->frames();
+    std::erase_if(*location.backtrace, [](const BacktraceFrame& frame) { return !is_executor_frame(frame); });
+  }
+  return location;
+}
+
+void set_panic_hook() { record_stacks = true; }
+
+PanicLocation take_panic_location(const std::exception_ptr& payload) {
+  try {
+    std::rethrow_exception(payload);
+  } catch (const PanicException& panic) {
+    return panic.location();
+  } catch (...) {
+    return {};
+  }
+}
+
+std::string downcast_err(const std::exception_ptr& payload) {
+  try {
+    std::rethrow_exception(payload);
+  } catch (const std::exception& exception) {
+    return exception.what();
+  } catch (...) {
+    return "<opaque panic payload>";
+  }
+}
+
+std::string decorate_error(const std::exception_ptr& payload) {
+  const PanicLocation at = take_panic_location(payload);
+  const std::string frames = at.backtrace ? "Some(" + NiceBacktrace{*at.backtrace}.to_string() + ")" : "None";
+  return to_utf8_lossy(
+      fmt::format("# {}:{}:{} \n{}, backtrace: \n{}", at.file, at.line, at.col, downcast_err(payload), frames));
+}
+
+}  // namespace velmora
