@@ -1,0 +1,167 @@
+#include "typ/collation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "typ/like_pattern.h"
+
+namespace velmora {
+namespace {
+
+using namespace std::string_literals;
+using Pieces = std::vector<std::string>;
+
+int sign(int order) { return (order > 0) - (order < 0); }
+
+const Collation& collation_named(std::string_view name) { return *Collation::get_collation(name); }
+
+std::vector<std::string> all_names() {
+  std::vector<std::string> names;
+  for (const char* const* name = get_all_collations(); *name != nullptr; ++name) names.emplace_back(*name);
+  return names;
+}
+
+/// Letters that tie, contract, expand or are ignored under some collation, and bytes that break some character set.
+const Pieces kTextPieces = {"a",      "A",        "b",        "c",        "h",          "l",    "L",    "s",
+                            "d",      "z",        "e",        " ",        " ",          "  ",   "\t",   "\x01",
+                            "\0"s,    "_",        "~",        "é",        "ß",          "ä",    "·",    "\u00A0",
+                            "\u0301", "\u030A",   "\u030C",   "中",       "\U0001F600", "\xE4", "\xFF", "\xC3",
+                            "\xB1",   "\xB0\xA1", "\xA4\xA2", "abcdefgh", "abcdefgl"};
+
+class RandomText {
+ public:
+  RandomText(const Collation& collation, Pieces pieces) : pieces_(std::move(pieces)) {
+    if (collation.traits().min_char_bytes == 1) return;
+    for (std::string& piece : pieces_) {
+      if (piece.size() == 1) piece.insert(0, 1, '\0');
+    }
+  }
+
+  std::string text(size_t max_pieces) {
+    std::string text;
+    for (size_t count = random_() % (max_pieces + 1); count > 0; --count) text += pieces_[random_() % pieces_.size()];
+    return text;
+  }
+
+ private:
+  Pieces pieces_;
+  std::mt19937 random_{7};
+};
+
+TEST(Collation, IsFoundByItsExactNameOrAnAlias) {
+  const auto find = Collation::get_collation;
+  for (const std::string& name : all_names()) EXPECT_NE(find(name), nullptr) << name;
+  EXPECT_EQ(all_names().size(), 208);
+  EXPECT_EQ(find("UTF8MB3_general_ci"), &collation_named("utf8_general_ci"));
+  EXPECT_EQ(find("utf8mb4_no_0900_ai_ci"), &collation_named("utf8mb4_da_0900_ai_ci"));
+  for (const std::string& name :
+       {""s, "UTF8MB4_0900_AI_CI"s, "utf8mb3_"s, "utf8mb4_nb_0900_ai_ci"s, "utf8mb4_nopad_bin"s, "binary\0x"s}) {
+    EXPECT_EQ(find(name), nullptr) << name;
+  }
+  EXPECT_STREQ(get_default_collation_name("utf8mb4"), "utf8mb4_0900_ai_ci");
+  EXPECT_STREQ(get_default_collation_name("utf8"), "utf8_general_ci");
+  EXPECT_STREQ(get_default_collation_name("latin1"), "latin1_swedish_ci");
+  EXPECT_EQ(get_default_collation_name("klingon"), nullptr);
+}
+
+TEST(Collation, OrdersKnownTexts) {
+  const struct {
+    const char *collation, *a, *b;
+    int order;
+  } cases[] = {
+      {"binary", "a", "a ", -1},
+      {"utf8mb4_bin", "a", "a  ", 0},
+      {"utf8mb4_bin", "a\t", "a", -1},
+      {"utf8mb4_0900_bin", "a", "a ", -1},
+      {"utf8mb4_general_ci", "É ", "e", 0},
+      {"latin1_swedish_ci", "abc ", "ABC", 0},
+      {"utf8mb4_0900_ai_ci", "Straße", "STRASSE", 0},
+      {"utf8mb4_0900_ai_ci", "a ", "A", 1},
+      {"utf8mb4_0900_ai_ci", "_", "1", -1},
+      {"utf8mb4_0900_as_cs", "a", "A", -1},
+      {"utf8mb4_0900_as_ci", "é", "E", 1},
+      {"utf8mb4_cs_0900_ai_ci", "ch", "d", 1},
+      {"utf8mb4_de_pb_0900_ai_ci", "ä", "ae", 0},
+  };
+  for (const auto& [name, a, b, order] : cases) {
+    EXPECT_EQ(sign(collation_named(name).compare(a, b)), order) << name << " " << a << " " << b;
+  }
+}
+
+/// Checks everything that is derived from a pair of texts against the library's comparison.
+void check_against_library(const Collation& collation, const std::string& a, const std::string& b) {
+  const int library = sign(my_strnncoll(collation.charset(), a.data(), a.size(), b.data(), b.size()));
+  const int order = sign(collation.compare(a, b));
+  const auto is_valid = [&](const std::string& text) {
+    return my_well_formed_length(collation.charset(), text.data(), text.size()) == text.size();
+  };
+  // Byte order leaves a broken byte in its place, where the library moves it behind all characters.
+  if (!collation.compares_bytes() || (is_valid(a) && is_valid(b))) ASSERT_EQ(order, library);
+  ASSERT_EQ(collation.equal(a, b), library == 0);
+
+  std::string buffers[2];
+  ASSERT_EQ(collation.image(a, buffers[0]) == collation.image(b, buffers[1]), library == 0);
+
+  for (const size_t size : {1, 3, 8, 40}) {
+    std::vector<uint8_t> left(size), right(size);
+    const bool left_is_whole = collation.sort_prefix(a, left), right_is_whole = collation.sort_prefix(b, right);
+    const int prefix_order = sign(std::memcmp(left.data(), right.data(), size));
+    if (prefix_order != 0 || (left_is_whole && right_is_whole)) ASSERT_EQ(prefix_order, order) << "prefix of " << size;
+  }
+}
+
+TEST(Collation, ComparisonsImagesAndPrefixesAgreeWithTheLibrary) {
+  for (const std::string& name : all_names()) {
+    const Collation& collation = collation_named(name);
+    RandomText random(collation, kTextPieces);
+    for (int round = 0; round < 2000; ++round) {
+      const std::string stem = random.text(round % 100 == 0 ? 800 : 2);
+      const std::string a = stem + random.text(3), b = stem + random.text(3);
+      check_against_library(collation, a, b);
+      if (HasFatalFailure()) FAIL() << name << " " << testing::PrintToString(a) << " " << testing::PrintToString(b);
+    }
+  }
+}
+
+TEST(LikePattern, AgreesWithTheLibrary) {
+  const Pieces letters = {"a", "A", "b", "e", "é", " ", "\x01", "\x02", "_", "%", "\\", "abAB", "xxxxxxxxx"};
+  const Pieces wildcards = {"a", "B", "e", "é", " ", "\x01", "_", "%", "%", "%", "%", "\\", "\\%", "ab"};
+  for (const char* name : {"binary", "latin1_swedish_ci", "latin1_german2_ci", "utf8mb4_bin", "utf8mb4_0900_bin",
+                           "utf8mb4_general_ci", "utf8mb4_0900_ai_ci", "utf8mb4_0900_as_cs", "gbk_chinese_ci"}) {
+    const Collation& collation = collation_named(name);
+    RandomText texts(collation, letters), patterns(collation, wildcards);
+    for (int round = 0; round < 600; ++round) {
+      const std::string pattern = patterns.text(5);
+      const LikePattern prepared(collation, pattern);
+      // Repeating a leading wildcard changes nothing, but makes the pattern too deep for the library's recursion.
+      const std::string deep = pattern.starts_with('%') ? std::string(40, '%') + pattern : pattern;
+      for (int row = 0; row < 40; ++row) {
+        const std::string text = texts.text(row % 10);
+        const bool expected = collation.like(text, pattern);
+        ASSERT_EQ(prepared.matches(text), expected) << name << " '" << text << "' like '" << pattern << "'";
+        ASSERT_EQ(collation.like(text, deep), expected) << name << " '" << text << "' like '" << deep << "'";
+      }
+    }
+  }
+}
+
+TEST(LikePattern, SurvivesAHundredThousandWildcards) {
+  std::string text, pattern;
+  for (int i = 0; i < 100'000; ++i) {
+    text += "xé";
+    pattern += "é%";
+  }
+  for (const char* name : {"binary", "utf8mb4_general_ci", "utf8mb4_0900_ai_ci"}) {
+    const Collation& collation = collation_named(name);
+    EXPECT_TRUE(LikePattern(collation, "x" + pattern).matches(text)) << name;
+    EXPECT_FALSE(LikePattern(collation, pattern).matches(text)) << name;
+    EXPECT_FALSE(LikePattern(collation, "%é" + pattern).matches(text)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace velmora
