@@ -24,6 +24,19 @@ Result<std::string> body_of(Async<Result<ForeignResponse>> call) {
   return response.body();
 }
 
+Async<Result<std::optional<ForeignResponse>>> receive(ResponseStream& stream) {
+  auto [response, timed_out] = CO_TRY(co_await stream.next_for(std::chrono::minutes(4)));
+  check(!timed_out, "the node has stopped answering");
+  co_return std::move(response);
+}
+
+Async<Result<std::vector<DataBlock>>> receive_all(ResponseStream& stream) {
+  std::vector<DataBlock> blocks;
+  while (const auto response = CO_TRY(co_await receive(stream)))
+    blocks.push_back(CO_TRY(decode_frame(*response)).block);
+  co_return blocks;
+}
+
 }  // namespace
 
 NodeClient::NodeClient(const std::string& url) : client_(unwrap(spawn_and_wait(ForeignExecutorClient::connect(url)))) {}
@@ -66,17 +79,9 @@ Result<std::vector<DataBlock>> NodeClient::run(const std::string& plan, const Pl
   return blocks;
 }
 
-Result<std::optional<ForeignResponse>> next_response(ResponseStream& stream) {
-  auto [response, timed_out] = TRY(spawn_and_wait(stream.next_for(std::chrono::minutes(4))));
-  check(!timed_out, "the node has stopped answering");
-  return std::move(response);
-}
+Result<std::optional<ForeignResponse>> next_response(ResponseStream& stream) { return spawn_and_wait(receive(stream)); }
 
-Result<std::vector<DataBlock>> collect(ResponseStream& stream) {
-  std::vector<DataBlock> blocks;
-  while (const auto response = TRY(next_response(stream))) blocks.push_back(TRY(decode_frame(*response)).block);
-  return blocks;
-}
+Result<std::vector<DataBlock>> collect(ResponseStream& stream) { return spawn_and_wait(receive_all(stream)); }
 
 Node::Node(const Options& options)
     : port_(options.port),
