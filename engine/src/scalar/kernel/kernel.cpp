@@ -13,13 +13,13 @@ namespace {
 constexpr size_t kMaxOperands = 2;
 
 /// As `visit_native`, for the types whose columns are arrays of their values.
-template <class Visitor>
-void visit_fixed_width(ColumnType type, Visitor visitor) {
-  visit_native(type, [&]<class T>() {
+template <class Out = void, class Visitor>
+Out visit_fixed_width(ColumnType type, Visitor visitor) {
+  return visit_native(type, [&]<class T>() -> Out {
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string_view>) {
       panic_unreachable();
     } else {
-      visitor.template operator()<T>();
+      return visitor.template operator()<T>();
     }
   });
 }
@@ -115,13 +115,13 @@ Result<Column> apply_to_block(const Kernel& kernel, const BlockArguments& argume
   }
 
   if (kernel.result_type == ColumnType::BOOL) {
-    return Column(ColumnType::BOOL, BooleanArray(arguments.bits(kernel.function), std::move(validity)));
+    BooleanArray array(arguments.bits(kernel.function), std::move(validity));
+    return Result<Column>(std::in_place, ColumnType::BOOL, std::move(array));
   }
-  Column result;
-  visit_fixed_width(kernel.result_type, [&]<class T>() {
-    result = Column(kernel.result_type, Array<T>(arguments.values<T>(kernel.function), std::move(validity)));
+  return visit_fixed_width<Result<Column>>(kernel.result_type, [&]<class T>() {
+    Array<T> array(arguments.values<T>(kernel.function), std::move(validity));
+    return Result<Column>(std::in_place, kernel.result_type, std::move(array));
   });
-  return result;
 }
 
 }  // namespace
@@ -167,7 +167,9 @@ Result<Column> vectorized_eval_unary(const Kernel& kernel, const ScalarNode& ope
 Result<Column> vectorized_eval_binary(const Kernel& kernel, const ScalarNode& left, const ScalarNode& right,
                                       const ScalarExecState& state) {
   const auto& types = kernel.operand_types;
-  const Operands operands = TRY(resolve_operands({left, types[0]}, {right, types[1]}, state, nullptr));
+  const Result<Operands> resolved = resolve_operands({left, types[0]}, {right, types[1]}, state, nullptr);
+  if (!resolved) return fail(resolved.error());
+  const Operands& operands = *resolved;
   const std::array sides = {&operands.left, &operands.right};
 
   BlockArguments arguments(operands.rows());

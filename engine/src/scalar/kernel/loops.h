@@ -9,8 +9,8 @@
 #include <functional>
 #include <utility>
 
+#include "base/simd.h"
 #include "scalar/kernel/kernel.h"
-#include "scalar/kernel/simd.h"
 
 namespace velmora {
 namespace detail {

@@ -12,11 +12,11 @@ namespace velmora {
 /// An evaluated operand. Its type is unchecked: the operator does that as it takes the array or the payload.
 class Operand {
  public:
-  explicit Operand(Column column) : held_(std::move(column)) {}
-  explicit Operand(std::optional<MatValue> value) : held_(std::move(value)) {}
+  explicit Operand(Column&& column) : held_(std::move(column)) {}
+  explicit Operand(std::optional<MatValue>&& value) : held_(std::move(value)) {}
 
   bool is_constant() const { return !std::holds_alternative<Column>(held_); }
-  bool is_null_constant() const { return is_constant() && !value(); }
+  bool is_null_constant() const { return is_constant() && !std::get<std::optional<MatValue>>(held_); }
 
   /// Only if it is not constant.
   const Column& column() const { return std::get<Column>(held_); }
@@ -29,6 +29,9 @@ class Operand {
 
 /// At least one is a column, and two columns have the same length.
 struct Operands {
+  template <class Left, class Right>
+  Operands(Left&& first, Right&& second) : left(std::forward<Left>(first)), right(std::forward<Right>(second)) {}
+
   size_t rows() const { return (left.is_constant() ? right : left).column().len(); }
   /// If so, the result is NULL in every row.
   bool has_null_constant() const { return left.is_null_constant() || right.is_null_constant(); }
