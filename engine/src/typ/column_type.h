@@ -84,9 +84,8 @@ constexpr bool has_native(ColumnType type) {
 }  // namespace velmora
 
 template <>
-struct fmt::formatter<velmora::ColumnType> {
-  static constexpr auto parse(fmt::format_parse_context& context) { return context.begin(); }
-  static auto format(velmora::ColumnType type, fmt::format_context& context) {
+struct fmt::formatter<velmora::ColumnType> : fmt::formatter<fmt::string_view> {
+  auto format(velmora::ColumnType type, fmt::format_context& context) const {
     return fmt::format_to(context.out(), "{}", velmora::name_of(type));
   }
 };
