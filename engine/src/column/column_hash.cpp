@@ -48,8 +48,10 @@ class Residue {
     return result;
   }
 
-  constexpr Residue operator*(Residue other) const {
-    const auto product = static_cast<unsigned __int128>(value_) * other.value_;
+  constexpr Residue operator*(Residue other) const { return *this * other.value_; }
+  /// `factor` is at most 2^63.
+  constexpr Residue operator*(uint64_t factor) const {
+    const auto product = static_cast<unsigned __int128>(value_) * factor;
     return Residue((static_cast<uint64_t>(product) & kPrime) + static_cast<uint64_t>(product >> kBits));
   }
   constexpr Residue operator+(uint16_t digit) const { return Residue(value_ + digit); }
@@ -72,7 +74,7 @@ uint64_t decimal_word(std::string_view bytes) {
   if (form.sign() == NUMERIC_NAN) return kNanWord;
   Residue digits(0);
   for (size_t i = 0; i < form.digit_count(); ++i) {
-    digits = digits * Residue(kDecimalBase) + static_cast<uint16_t>(form.digit(i));
+    digits = digits * kDecimalBase + static_cast<uint16_t>(form.digit(i));
   }
   const int64_t last_weight = form.weight() + 1 - static_cast<int64_t>(form.digit_count());
   return (digits * Residue::power_of_ten(last_weight * kDecimalBasePlaces)).with_sign(form.sign() < 0);
@@ -92,6 +94,8 @@ template <class T, class WordOf>
 void mix_rows(const Array<T>& array, std::span<uint64_t> hashes, WordOf word_of) {
   const auto values = array.view();
   if (array.null_count() == 0) {
+    // Baseline x86-64 has no 64-bit vector multiplication, and its emulation loses to the scalar one.
+#pragma clang loop vectorize(disable)
     for (size_t row = 0; row < hashes.size(); ++row) hashes[row] = mix(hashes[row] ^ word_of(values[row]));
     return;
   }
@@ -150,7 +154,7 @@ void hash_column(const Column& column, const Collation* collation, std::span<uin
   if (const ScaledDecimalArray* decimals = column.scaled()) {
     mix_rows(decimals->unscaled(), hashes, [unit = Residue::power_of_ten(-decimals->scale())](int64_t unscaled) {
       const auto bits = static_cast<uint64_t>(unscaled);
-      return (Residue(unscaled < 0 ? -bits : bits) * unit).with_sign(unscaled < 0);
+      return (unit * (unscaled < 0 ? -bits : bits)).with_sign(unscaled < 0);
     });
   } else if (column.atttype() == ColumnType::DECIMAL) {
     mix_rows(column.as_binary(), hashes, decimal_word);
