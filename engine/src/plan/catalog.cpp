@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "plan/append/append.h"
 #include "plan/limit.h"
+#include "plan/motion/motion.h"
 #include "plan/projection.h"
 #include "plan/series.h"
 #include "scalar/catalog.h"
@@ -19,7 +21,7 @@ void register_plan_nodes() {
     nodes.add<Series>();
 
     // Exchange and pass-through
-    nodes.add<Limit, Projection>();
+    nodes.add<Append, Limit, Motion, Projection>();
   });
 }
 
