@@ -1,3 +1,4 @@
+#include <mutex>
 #include <random>
 
 #include "scalar/evaluate.h"
@@ -90,7 +91,8 @@ TEST(Structural, BlockModeAgreesWithRowModeOnRandomTrees) {
 }
 
 TEST(Structural, BlockModeAsksOperandsOnlyForTheRowsThatReachThem) {
-  ScalarNode::registry().add<Guarded>();
+  static std::once_flag once;
+  std::call_once(once, [] { ScalarNode::registry().add<Guarded>(); });
   const DataBlock block = block_of({int4s({0, 1, null}), bools({true, null, null})});
   const std::string guarded = R"({"type":"Guarded"})";
   const std::string zero = op("EQi4i4", {col(1), i4(0)});
