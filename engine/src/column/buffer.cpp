@@ -27,7 +27,8 @@ Allocation::Allocation(size_t count, size_t width) {
 }
 
 void Allocation::release() {
-  if (header_->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  // A sole holder can race with nobody, and is spared the locked instruction.
+  if (is_shared() && header_->references.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   ::operator delete(reinterpret_cast<std::byte*>(header_) - header_->padding);
 }
 
