@@ -1,0 +1,24 @@
+#include "scalar/catalog.h"
+
+#include <mutex>
+
+#include "scalar/constant.h"
+#include "scalar/parameter.h"
+#include "scalar/structural/aggref.h"
+#include "scalar/structural/case_when.h"
+#include "scalar/structural/coalesce.h"
+#include "scalar/structural/null_test.h"
+#include "scalar/structural/scalar_bool.h"
+#include "scalar/variable.h"
+
+namespace velmora {
+
+void register_scalar_nodes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    ScalarNode::registry().add<Constant, Parameter, Variable>();
+    ScalarNode::registry().add<ScalarBool, ScalarNullTest, ScalarCoalesce, CaseWhenExpr, ScalarAggref>();
+  });
+}
+
+}  // namespace velmora
