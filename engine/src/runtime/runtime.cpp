@@ -35,6 +35,10 @@ Runtime& Runtime::instance() {
 
 void Runtime::start(Async<> operation) {
   check(!stopped_, "the run time has been shut down");
+  start_cleanup(std::move(operation));
+}
+
+void Runtime::start_cleanup(Async<> operation) {
   const Detached detached = run_detached(std::move(operation));
   ++running_;
   workers_.post(detached.handle);

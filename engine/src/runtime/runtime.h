@@ -20,6 +20,8 @@ class Runtime {
 
   /// Runs the operation detached. An exception that leaves it is logged. Panics after shutdown().
   void start(Async<> operation);
+  /// The same for destructors: after shutdown() the operation is kept and never run.
+  void start_cleanup(Async<> operation);
 
   /// Waits for the started operations, which the caller has told to end, and then joins every thread. Operations that
   /// are still suspended after a grace period are never resumed.

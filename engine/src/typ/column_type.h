@@ -86,6 +86,6 @@ constexpr bool has_native(ColumnType type) {
 template <>
 struct fmt::formatter<velmora::ColumnType> : fmt::formatter<fmt::string_view> {
   auto format(velmora::ColumnType type, fmt::format_context& context) const {
-    return fmt::formatter<fmt::string_view>::format(velmora::name_of(type), context);
+    return fmt::format_to(context.out(), "{}", velmora::name_of(type));
   }
 };

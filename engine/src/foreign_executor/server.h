@@ -1,0 +1,34 @@
+// The gRPC server: plain TCP, HTTP/2 only, no compression and no limit on message sizes.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/error.h"
+#include "runtime/async.h"
+
+namespace velmora {
+
+class ForeignExecutor;
+
+class ForeignExecutorServer {
+ public:
+  /// Starts serving on "host:port"; port 0 takes any free one. The handler must outlive the run time's work.
+  static Result<std::unique_ptr<ForeignExecutorServer>> listen(const std::string& address,
+                                                               const ForeignExecutor& handler);
+  virtual ~ForeignExecutorServer() = default;
+
+  virtual int port() const = 0;
+
+  /// Takes no more calls and waits for the open ones. Those still open after 65 seconds are cancelled: no heartbeat can
+  /// have arrived meanwhile, so their tasks have expired.
+  virtual Async<> drain() = 0;
+};
+
+/// Serves this node's tasks on the address until shutdown_foreign_executor() is called, and then drains.
+Async<Status> spawn_foreign_executor(std::string address);
+
+/// Any thread may call this at any time, also before serving has begun.
+void shutdown_foreign_executor();
+
+}  // namespace velmora

@@ -1,0 +1,26 @@
+#include "plan/catalog.h"
+
+#include <mutex>
+
+#include "plan/limit.h"
+#include "plan/projection.h"
+#include "plan/series.h"
+#include "scalar/catalog.h"
+
+namespace velmora {
+
+void register_plan_nodes() {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    register_scalar_nodes();
+    json::Registry<PlanNode>& nodes = PlanNode::registry();
+
+    // Scans
+    nodes.add<Series>();
+
+    // Exchange and pass-through
+    nodes.add<Limit, Projection>();
+  });
+}
+
+}  // namespace velmora

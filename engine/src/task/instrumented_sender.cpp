@@ -1,0 +1,15 @@
+#include "task/instrumented_sender.h"
+
+namespace velmora {
+
+Async<Status> InstrumentedSender::instrumented_send_extra(DataBlock block, uint64_t value) const {
+  if (recorder_) recorder_->trace_send(block.num_rows());
+  return forward(DataItem{value, std::move(block)});
+}
+
+Async<Status> InstrumentedSender::forward(TaskOutput item) const {
+  if (!co_await channel_.send(std::move(item))) co_return internal_error("channel closed");
+  co_return {};
+}
+
+}  // namespace velmora

@@ -1,0 +1,196 @@
+#include <grpcpp/create_channel.h>
+#include <grpcpp/generic/generic_stub.h>
+
+#include <future>
+
+#include "runtime/spawn.h"
+#include "support/matchers.h"
+#include "support/node.h"
+
+namespace velmora::test {
+namespace {
+
+using namespace std::string_literals;
+using testing::AllOf;
+using testing::HasSubstr;
+using testing::Not;
+
+const std::string kEndless = series(0, INT32_MAX);
+
+ForeignResponse heartbeat(NodeClient& client, const std::string& ids) {
+  ForeignHeartBeatRequest request;
+  request.set_taskids(ids);
+  return unwrap(spawn_and_wait(client.raw().heartbeat(request)));
+}
+
+/// The status of a unary call with arbitrary bytes as its message.
+grpc::StatusCode raw_call(const Node& node, const std::string& method, const std::string& message, bool gzip = false) {
+  grpc::GenericStub stub(grpc::CreateChannel(node.url().substr(7), grpc::InsecureChannelCredentials()));
+  grpc::ClientContext context;
+  if (gzip) context.set_compression_algorithm(GRPC_COMPRESS_GZIP);
+  const grpc::Slice bytes(message);
+  const grpc::ByteBuffer request(&bytes, 1);
+  grpc::ByteBuffer response;
+  std::promise<grpc::StatusCode> code;
+  stub.UnaryCall(&context, "/ForeignExecutor.ForeignExecutor/" + method, {}, &request, &response,
+                 [&](const grpc::Status& status) { code.set_value(status.error_code()); });
+  return code.get_future().get();
+}
+
+TEST(Service, PreparesExecutesKeepsAliveAndStopsAFragment) {
+  Node node;
+  NodeClient client = node.client();
+  PlanConfig settings = config();
+  settings.instrument = true;
+  settings.channel_size = UINT64_MAX;
+  const std::string plan =
+      task(R"({"from":-7,"to":-5,"transform":{"transform":"Modular"},"type":"Series"})", {}, {}, 9);
+  const uint64_t id = unwrap(client.prepare(plan, settings));
+  EXPECT_EQ(id, 1);
+
+  const std::string frame =
+      "\0"                                  // data
+      "\0\0\0\0\0\0\0\0"                    // the value
+      "\1\0\0\0\0\0\0\0"                    // one column
+      "\3"                                  // INT4
+      "\0\0\0\0\0\0\0\0"                    // no validity
+      "\2\0\0\0\0\0\0\0"                    // two rows
+      "\xFE\xFF\xFF\xFF\xFF\xFF\xFF\xFF"s;  // -2, -1
+  for (int round = 0; round < 2; ++round) {
+    ResponseStream stream = unwrap(client.start(id));
+    const ForeignResponse response = unwrap(next_response(stream)).value();
+    EXPECT_EQ(response.kind(), 0);
+    EXPECT_EQ(response.body(), frame);
+    EXPECT_FALSE(unwrap(next_response(stream)));
+  }
+  EXPECT_EQ(heartbeat(client, "[1,77]").SerializeAsString(), "");
+  EXPECT_THAT(unwrap(client.stop(id)), testing::MatchesRegex(R"(\{"9":\{"first_tuple":\{"secs":0,"nanos":0\},)"
+                                                             R"("counter":\{.*\},"ntuples":0,"nloops":2\}\})"));
+  EXPECT_EQ(unwrap(client.stop(id)), "");
+  EXPECT_THAT(client.execute(id), FailsWith("Cannot find prepared task(1)"));
+
+  EXPECT_EQ(node.process().signal_and_wait(SIGINT), 0);
+  EXPECT_THAT(node.log(), AllOf(HasSubstr("Starting fe service, url: 0.0.0.0:"), HasSubstr("taskids: [1, 77]"),
+                                HasSubstr(R"(task "test@9", recv command 'STOP')"), HasSubstr("Fe service quit\n")));
+}
+
+TEST(Service, RunsLimitOverProjectionOverSeriesWithParameters) {
+  const Node node;
+  const std::string labelled = projection(kEndless, not_(param(0, ColumnType::BOOL)), json_array({col(1), text("x")}));
+  const std::string params =
+      task_params({param_value(Value::of<ColumnType::BOOL>(false))}, {param_value(Value::of<ColumnType::INT8>(4095))});
+  EXPECT_EQ(rows_of(node.client().run(limit(labelled, extern_param(0, ColumnType::INT8), i4(2)), config(), params)),
+            (Rows{"4095|x", "4096|x"}));
+}
+
+TEST(Service, EveryBadRequestGetsItsErrorAndTheNodeServesOn) {
+  const Node node;
+  NodeClient client = node.client();
+  EXPECT_THAT(client.prepare(R"({"url":"mysql://root:secret@db/x")"), FailsWith("EOF while parsing"));
+  EXPECT_THAT(client.prepare(task(R"({"type":"HashShuffle"})")), FailsWith("unknown variant `HashShuffle`, expected"));
+  PlanConfig no_room = config();
+  no_room.channel_size = 0;
+  EXPECT_THAT(client.prepare(series(0, 1), no_room), FailsWith("channel_size must be at least 1"));
+
+  const uint64_t id = unwrap(client.prepare(series(0, 1) + std::string(20 << 20, ' ')));
+  EXPECT_THAT(client.execute(id, R"({"exec_params":[]})"), FailsWith("missing field `extern_params`"));
+  EXPECT_THAT(client.execute(id, R"({"exec_params":[{"COLUMN":{"atttype":"INT4","array":[]}}],"extern_params":[]})"),
+              FailsWith("not implemented: deserialize array"));
+  EXPECT_EQ(heartbeat(client, "[-1]").kind(), 1);
+
+  EXPECT_EQ(raw_call(node, "prepare", ""), grpc::UNIMPLEMENTED);
+  EXPECT_EQ(raw_call(node, "Prepare",
+                     "\x0A\x05"
+                     "ab"),
+            grpc::INTERNAL);
+  EXPECT_EQ(raw_call(node, "Stop", "\x0A\x01x"), grpc::INTERNAL);
+  EXPECT_EQ(raw_call(node, "Heartbeat", "\x0A\x7F" + std::string(127, ' '), true), grpc::UNIMPLEMENTED);
+
+  EXPECT_EQ(unwrap(client.execute(id)).size(), 1);
+  EXPECT_THAT(node.log(), AllOf(HasSubstr("mysql://root:***@db/x"), Not(HasSubstr("secret"))));
+}
+
+TEST(Service, StopCancelsTheWholeSessionUntilItsLastTaskIsGone) {
+  const Node node;
+  NodeClient client = node.client();
+  const uint64_t first = unwrap(client.prepare(series(0, 1), config(), "query"));
+  const uint64_t second = unwrap(client.prepare(series(0, 1), config(), "query"));
+  EXPECT_EQ(unwrap(client.stop(first)), "{}");
+  EXPECT_THAT(client.execute(second), FailsWith("Task cancel"));
+  unwrap(client.stop(second));
+  EXPECT_THAT(client.execute(unwrap(client.prepare(series(0, 1), config(), "query"))), IsOk());
+}
+
+TEST(Service, ACallerThatVanishesOrStallsHoldsNothingUp) {
+  const Node node;
+  NodeClient client = node.client();
+  const uint64_t id = unwrap(client.prepare(kEndless));
+  {
+    ResponseStream abandoned = unwrap(client.start(id));
+    ASSERT_TRUE(unwrap(next_response(abandoned)));
+  }
+  ResponseStream stalled = unwrap(client.start(id));
+  ASSERT_TRUE(unwrap(next_response(stalled)));
+  EXPECT_THAT(node.client().stop(id), IsOk());
+  EXPECT_THAT(collect(stalled), FailsWith("Task cancel"));
+}
+
+TEST(Service, AnExecuteThatRacesStopIsNeverAnEmptySuccess) {
+  const Node node({.log_level = "error"});
+  NodeClient client = node.client();
+  NodeClient stopper = node.client();
+  for (int round = 0; round < 200; ++round) {
+    const uint64_t id = unwrap(client.prepare(series(0, 1)));
+    ResponseStream stream = unwrap(client.start(id));
+    unwrap(stopper.stop(id));
+    const auto blocks = collect(stream);
+    ASSERT_TRUE(!blocks || blocks->size() == 1);
+  }
+}
+
+TEST(Service, ShutdownLetsOpenStreamsFinishAndDropsPreparedTasks) {
+  Node node;
+  NodeClient client = node.client();
+  unwrap(client.prepare(limit(kEndless, "null", "null")));
+  ResponseStream stream = unwrap(client.start(unwrap(client.prepare(series(0, 4096 * 2000)))));
+  ASSERT_TRUE(unwrap(next_response(stream)));
+  ::kill(node.process().pid(), SIGTERM);
+  ASSERT_TRUE(eventually([&] { return node.log().contains("got shutdown SIGNAL"); }));
+  EXPECT_EQ(unwrap(collect(stream)).size(), 1999);
+  EXPECT_EQ(node.process().wait(), 0);
+  EXPECT_THAT(node.log(), AllOf(HasSubstr("command channel broken, quit"), Not(HasSubstr("abandoning"))));
+}
+
+TEST(Service, ANodeThatCannotListenSaysSoAndStillShutsDown) {
+  const Node first;
+  const TempDir tables;
+  for (const int port : {first.port(), 65536}) {
+    Process second(Node::command(port, tables.path(), "/no\tsuch"));
+    EXPECT_TRUE(eventually([&] { return second.output().contains("Fe service quit with error: "); }));
+    EXPECT_THAT(second.output(), HasSubstr(R"(failed to set ostrevin_data_dir to "/no\tsuch")"));
+    EXPECT_EQ(second.signal_and_wait(SIGTERM), 0);
+  }
+  Process refused(Node::command(0, tables.path(), "/tmp"));
+  EXPECT_NE(refused.wait(), 0);
+  EXPECT_THAT(refused.output(), HasSubstr("'--velmora_sn_port' needs a number from 1 to 65536"));
+}
+
+TEST(Client, ReachesAPeerAgainOnceItIsBack) {
+  std::optional<Node> node(std::in_place);
+  const Node::Options same_port{.port = node->port()};
+  const std::string url = node->url();
+  put_connection(url, unwrap(spawn_and_wait(get_connection(url))));
+  NodeClient client = node->client();
+  node->kill();
+  EXPECT_FALSE(client.run(series(0, 1)));
+  EXPECT_THAT(client.run(series(0, 1)), FailsWith("Service was not ready: "));
+  EXPECT_TRUE(get_cached_connection(url));
+  EXPECT_FALSE(spawn_and_wait(get_connection(url)));
+  EXPECT_THAT(spawn_and_wait(get_connection("unix:/tmp/x")), FailsWith("invalid URI"));
+
+  node.emplace(same_port);
+  EXPECT_THAT(client.run(series(0, 1)), IsOk());
+}
+
+}  // namespace
+}  // namespace velmora::test
