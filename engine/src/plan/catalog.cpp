@@ -6,6 +6,7 @@
 #include "plan/limit.h"
 #include "plan/motion/motion.h"
 #include "plan/projection.h"
+#include "plan/remote/remote_scan.h"
 #include "plan/series.h"
 #include "plan/sort/merge_sort.h"
 #include "plan/sort/workers.h"
@@ -21,6 +22,9 @@ void register_plan_nodes() {
 
     // Scans
     nodes.add<Series>();
+
+    // Scans of other servers
+    nodes.add<RemoteScan>();
 
     // Exchange and pass-through
     nodes.add<Append, Limit, Motion, Projection>();
