@@ -7,6 +7,8 @@
 #include "plan/motion/motion.h"
 #include "plan/projection.h"
 #include "plan/series.h"
+#include "plan/sort/merge_sort.h"
+#include "plan/sort/workers.h"
 #include "scalar/catalog.h"
 
 namespace velmora {
@@ -22,6 +24,9 @@ void register_plan_nodes() {
 
     // Exchange and pass-through
     nodes.add<Append, Limit, Motion, Projection>();
+
+    // Sort
+    nodes.add<GlobalSort, LocalSort, MergeSort>();
   });
 }
 
