@@ -4,6 +4,7 @@
 
 #include "plan/limit.h"
 #include "plan/projection.h"
+#include "plan/seqscan.h"
 #include "plan/series.h"
 #include "scalar/catalog.h"
 
@@ -16,7 +17,7 @@ void register_plan_nodes() {
     json::Registry<PlanNode>& nodes = PlanNode::registry();
 
     // Scans
-    nodes.add<Series>();
+    nodes.add<SeqScan, Series>();
 
     // Exchange and pass-through
     nodes.add<Limit, Projection>();
