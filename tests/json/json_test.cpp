@@ -27,14 +27,7 @@ struct Circle : json::WithFields<Circle, Shape> {
   double radius = 0;
 };
 
-json::Registry<Shape>& Shape::registry() {
-  static auto shapes = [] {
-    json::Registry<Shape> all;
-    all.add<Dot, Circle>();
-    return all;
-  }();
-  return shapes;
-}
+json::Registry<Shape>& Shape::registry() { return json::fixed_registry<Shape, Dot, Circle>(); }
 
 struct Drawing {
   static constexpr std::string_view type_name = "Drawing";

@@ -78,6 +78,15 @@ std::string limit(const std::string& input, const std::string& offset, const std
               {input});
 }
 
+std::string append(const std::vector<std::string>& inputs, const std::string& prune_state, const std::string& tlist) {
+  return task(fmt::format(R"({{"type":"Append","tlist":{},"prune_state":{}}})", tlist, prune_state), inputs);
+}
+
+std::string motion(const std::string& url, const std::string& remote_task, const std::string& target_list) {
+  return task(fmt::format(R"({{"type":"Motion","target_url":"{}","target_list":{},"task":{}}})", url, target_list,
+                          remote_task));
+}
+
 std::string items(std::vector<TaskOutput> output) {
   std::vector<ColumnType> types;
   if (const auto* first = output.empty() ? nullptr : std::get_if<DataItem>(&output.front())) {

@@ -23,6 +23,9 @@ std::string series(int32_t from, int32_t to, const std::string& transform = "");
 std::string projection(const std::string& input, const std::string& quals, const std::string& targetlist = "null");
 std::string limit(const std::string& input, const std::string& offset, const std::string& count,
                   const std::string& targetlist = "null");
+std::string append(const std::vector<std::string>& inputs, const std::string& prune_state = "null",
+                   const std::string& tlist = "null");
+std::string motion(const std::string& url, const std::string& remote_task, const std::string& target_list = "null");
 
 /// A leaf, known to this process only, that sends these items at each execution.
 std::string items(std::vector<TaskOutput> output);

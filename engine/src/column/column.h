@@ -21,7 +21,9 @@ namespace velmora {
 
 class ByteSink;
 class ByteSource;
+class Collation;
 class Column;
+class Scope;
 
 /// The sources of a merge or concatenation, borrowed for the call.
 using ColumnRefs = std::span<const Column* const>;
@@ -100,6 +102,9 @@ class Column {
   /// Appends one row per entry of `indexes`. The buffers grow in place unless they are shared.
   void merge(std::span<const RowRef> indexes, ColumnRefs sources);
 
+  /// The byte image of each row, absent for NULL: equal values of one type have equal images, and others do not. Text
+  /// is taken under `collation` if one is given. The images lie in this column or in `scope`, and live as long as both.
+  std::vector<std::optional<std::string_view>> into_bytes(Scope& scope, const Collation* collation) const;
   /// The bytes that the rows occupy, without spare capacity.
   uint64_t estimate_mem_size() const;
   std::string debug_string() const;

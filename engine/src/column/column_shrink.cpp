@@ -11,6 +11,10 @@ RowFilter::RowFilter(const Bitmap& selection) : length_(selection.len()) {
 void RowFilter::shrink(Column& column) const {
   check(column.len() == length_, "a selection of {} rows cannot filter a column of {}", length_, column.len());
   if (!kept_) return;
+  if (kept_->size() == 0) {
+    column = Column(column.atttype());
+    return;
+  }
   const bool had_bitmap = column.validity().has_value();
   column = column.permute(*kept_);
   // Unlike a permute, a filter leaves even a BOOL column its bitmap when no NULL remains.

@@ -86,6 +86,17 @@ class Registry : private detail::UntypedRegistry {
   using UntypedRegistry::write;
 };
 
+/// The registry of a small family whose members are all known in one place.
+template <class Interface, class... Members>
+Registry<Interface>& fixed_registry(std::string_view tag_key = "type") {
+  static auto* const registry = [&] {
+    auto* members = new Registry<Interface>(tag_key);
+    members->template add<Members...>();
+    return members;
+  }();
+  return *registry;
+}
+
 template <class T>
 concept TaggedInterface = std::same_as<decltype(T::registry()), Registry<T>&>;
 

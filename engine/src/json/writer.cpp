@@ -25,6 +25,13 @@ std::string quoted(std::string_view text) {
   return out += '"';
 }
 
+/// Turns 1e+16 into 1e16, 1.5e-07 into 1.5e-7, and 5 into 5.0.
+std::string tidy_float(std::string number) {
+  const size_t mark = number.find('e');
+  if (mark == number.npos) return number.contains('.') ? number : number + ".0";
+  return fmt::format("{}e{}", number.substr(0, mark), std::stoi(number.substr(mark + 1)));
+}
+
 }  // namespace
 
 void Writer::null() { start_value(is_debug() ? "None" : "null"); }
@@ -67,9 +74,7 @@ void Writer::close(std::string_view text) {
 template <class Float>
 void Writer::floating(Float value) {
   if (std::isfinite(value)) {
-    std::string text = fmt::format("{}", value);
-    if (text.find_first_of(".e") == text.npos) text += ".0";
-    start_value(text);
+    start_value(tidy_float(fmt::format("{}", value)));
   } else if (is_debug()) {
     start_value(std::isnan(value) ? "NaN" : value > 0 ? "inf" : "-inf");
   } else {

@@ -2,7 +2,9 @@
 
 #include <mutex>
 
+#include "plan/append/append.h"
 #include "plan/limit.h"
+#include "plan/motion/motion.h"
 #include "plan/projection.h"
 #include "plan/seqscan.h"
 #include "plan/series.h"
@@ -20,7 +22,7 @@ void register_plan_nodes() {
     nodes.add<SeqScan, Series>();
 
     // Exchange and pass-through
-    nodes.add<Limit, Projection>();
+    nodes.add<Append, Limit, Motion, Projection>();
   });
 }
 

@@ -28,12 +28,7 @@ struct RandomInteger final : json::WithFields<RandomInteger, SeriesTransform> {
 }  // namespace
 
 json::Registry<SeriesTransform>& SeriesTransform::registry() {
-  static auto* const transforms = [] {
-    auto* all = new json::Registry<SeriesTransform>("transform");
-    all->add<Modular, RandomInteger>();
-    return all;
-  }();
-  return *transforms;
+  return json::fixed_registry<SeriesTransform, Modular, RandomInteger>("transform");
 }
 
 Async<Status> Series::execute(PlanExecuteContext& ctx) const {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "scalar/constant.h"
+#include "scalar/fixed_width/families.h"
 #include "scalar/parameter.h"
 #include "scalar/structural/aggref.h"
 #include "scalar/structural/case_when.h"
@@ -18,6 +19,11 @@ void register_scalar_nodes() {
   std::call_once(once, [] {
     ScalarNode::registry().add<Constant, Parameter, Variable>();
     ScalarNode::registry().add<ScalarBool, ScalarNullTest, ScalarCoalesce, CaseWhenExpr, ScalarAggref>();
+    register_comparisons();
+    register_arithmetic();
+    register_temporal_arithmetic();
+    register_casts();
+    register_date_part();
   });
 }
 

@@ -61,7 +61,7 @@ std::span<const std::string_view> enum_names(DateToken) {
       "DtkDay",        "DtkWeek",     "DtkMonth",    "DtkQuarter", "DtkYear",   "DtkDecade", "DtkCentury",
       "DtkMillennium", "DtkMillisec", "DtkMicrosec", "DtkJulian",  "DtkDow",    "DtkDoy",    "DtkTzHour",
       "DtkTzMinute",   "DtkISOYear",  "DtkISODow"};
-  static_assert(std::size(kNames) == static_cast<size_t>(DtkISODow) + 1);
+  static_assert(std::size(kNames) == kDateTokenCount);
   return kNames;
 }
 

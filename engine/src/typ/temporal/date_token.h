@@ -49,6 +49,8 @@ enum class DateToken : uint8_t {
   DtkISODow,
 };
 
+inline constexpr size_t kDateTokenCount = static_cast<size_t>(DateToken::DtkISODow) + 1;
+
 std::span<const std::string_view> enum_names(DateToken);
 
 /// The token of a unit word such as "hours", in any letter case.
