@@ -1,7 +1,7 @@
 // The 13 SQL types, and the eight C++ types in which their values are held.
 #pragma once
 
-#include <fmt/core.h>
+#include <fmt/format.h>
 
 #include <array>
 #include <cstdint>
