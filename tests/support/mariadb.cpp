@@ -44,8 +44,8 @@ MariaDb::MariaDb(const std::vector<std::string>& options) {
 }
 
 std::vector<std::string> MariaDb::client_command(const std::string& program, std::vector<std::string> arguments) const {
-  arguments.insert(arguments.begin(), {program, "--no-defaults", "--user=root", "--default-character-set=utf8mb4",
-                                       "--socket=" + (directory_.path() / "socket").string()});
+  arguments.insert(arguments.begin(),
+                   {program, "--no-defaults", "--user=root", "--socket=" + (directory_.path() / "socket").string()});
   return arguments;
 }
 
@@ -54,7 +54,8 @@ std::string MariaDb::sql(const std::string& statements) const {
   const TempDir scratch;
   const std::string script = scratch.path() / "script.sql";
   std::ofstream(script) << statements;
-  std::vector<std::string> command = client_command("/usr/bin/mariadb", {"--batch", "--skip-column-names"});
+  std::vector<std::string> command =
+      client_command("/usr/bin/mariadb", {"--batch", "--skip-column-names", "--default-character-set=utf8mb4"});
   command.insert(command.begin(), {"/bin/sh", "-c", R"(exec "$@" < "$0")", script});
   return run_to_end(command);
 }
