@@ -7,6 +7,7 @@
 #include "plan/motion/motion.h"
 #include "plan/projection.h"
 #include "plan/remote/remote_scan.h"
+#include "plan/seqscan.h"
 #include "plan/series.h"
 #include "plan/sort/merge_sort.h"
 #include "plan/sort/workers.h"
@@ -21,7 +22,7 @@ void register_plan_nodes() {
     json::Registry<PlanNode>& nodes = PlanNode::registry();
 
     // Scans
-    nodes.add<Series>();
+    nodes.add<SeqScan, Series>();
 
     // Scans of other servers
     nodes.add<RemoteScan>();
