@@ -25,7 +25,7 @@ class RemoteScan : public testing::Test {
         "create database shop; create user reader@'127.0.0.1' identified by 'top@secret';"
         "grant select on shop.* to reader@'127.0.0.1';");
   }
-  ~RemoteScan() override { EXPECT_THAT(node.log(), Not(HasSubstr("secret"))); }
+  ~RemoteScan() noexcept override { EXPECT_THAT(node.log(), Not(HasSubstr("secret"))); }
 
   static std::string url_of(int port, const std::string& password = "top%40secret") {
     return fmt::format("mysql://reader:{}@127.0.0.1:{}/shop", password, port);
