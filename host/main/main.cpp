@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "dump/loader.h"
 #include "host/server.h"
 #include "options.h"
 #include "plugin_library.h"
@@ -56,7 +57,7 @@ void run(Options options) {
   options.refuse_remaining();
   if (!plugin) throw std::runtime_error("option '--plugin-load' is required; see --help");
 
-  if (tables) tables->required_value();
+  if (tables) load_tables(tables->required_value());
   mysqld_server_started = true;
   plugin->init();
 

@@ -11,9 +11,11 @@
 #include "foreign_executor/heartbeats.h"
 #include "foreign_executor/server.h"
 #include "host/server.h"
+#include "index_cursor.h"
 #include "plan/catalog.h"
 #include "runtime/spill_file.h"
 #include "runtime/thread_hooks.h"
+#include "seqscan_cursor.h"
 #include "task/engine_rt.h"
 
 namespace velmora {
@@ -46,6 +48,8 @@ std::string quoted(std::string_view path) {
 Status serve() {
   set_panic_hook();
   register_plan_nodes();
+  if (!INDEX_CURSOR_OPEN) INDEX_CURSOR_OPEN = open_innodb_index_cursor;
+  if (!SEQSCAN_CURSOR_OPEN) SEQSCAN_CURSOR_OPEN = open_innodb_seqscan_cursor;
   thread_init = [] { host::my_thread_init(); };
   thread_deinit = host::my_thread_end;
 

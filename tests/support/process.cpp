@@ -115,8 +115,16 @@ int free_port() {
   }
 }
 
+int listen_on_loopback(int port) {
+  const int socket = loopback_socket(SOCK_STREAM, port, ::bind);
+  ::listen(socket, SOMAXCONN);
+  return socket;
+}
+
+int connect_to_loopback(int port) { return loopback_socket(SOCK_STREAM, port, ::connect); }
+
 bool accepts_connections(int port) {
-  const int socket = loopback_socket(SOCK_STREAM, port, ::connect);
+  const int socket = connect_to_loopback(port);
   return socket >= 0 && ::close(socket) == 0;
 }
 

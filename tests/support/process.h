@@ -57,6 +57,10 @@ size_t process_status(pid_t pid, const std::string& name);
 /// A loopback port that no other process using this function is given while this one lives.
 int free_port();
 
+/// These give a socket, or -1.
+int listen_on_loopback(int port);
+int connect_to_loopback(int port);
+
 bool accepts_connections(int port);
 
 /// Polls until the condition holds. False if it did not within the limit.

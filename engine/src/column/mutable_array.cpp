@@ -52,11 +52,16 @@ void MutableBinaryArray::extend_nulls(size_t count) {
 }
 
 void MutableBinaryArray::extend_bytes(const BinaryArray& source) {
-  check_total(bytes_.size() + source.row_bytes().size());
-  const int32_t shift = static_cast<int32_t>(bytes_.size()) - source.offsets().front();
-  std::ranges::transform(source.offsets().subspan(1), grow_offsets(source.len()).data(),
+  extend_packed(source.offsets(), source.row_bytes().data());
+}
+
+void MutableBinaryArray::extend_packed(std::span<const int32_t> offsets, const char* bytes) {
+  const size_t size = offsets.back() - offsets.front();
+  check_total(bytes_.size() + size);
+  const int32_t shift = static_cast<int32_t>(bytes_.size()) - offsets.front();
+  std::ranges::transform(offsets.subspan(1), grow_offsets(offsets.size() - 1).data(),
                          [shift](int32_t offset) { return offset + shift; });
-  bytes_.extend(source.row_bytes());
+  bytes_.extend({bytes, size});
 }
 
 BinaryArray MutableBinaryArray::freeze() {

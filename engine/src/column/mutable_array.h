@@ -100,6 +100,8 @@ class MutableArray<std::string_view> {
 
   /// Appends the bytes of every row of `source`, but not its validity.
   void extend_bytes(const BinaryArray& source);
+  /// Appends rows that lie one after the other from `bytes` on. `offsets` has one entry more than there are rows.
+  void extend_packed(std::span<const int32_t> offsets, const char* bytes);
   /// Appends `value_at(i)` for each i below `count`, asking twice for each. The values must lie in column buffers:
   /// short ones are copied as whole words, which reads into the slack.
   template <class ValueAt>

@@ -186,6 +186,25 @@ struct Codec<std::vector<T>> : detail::ListCodec<std::vector<T>> {};
 template <class T>
 struct Codec<std::set<T>> : detail::ListCodec<std::set<T>> {};
 
+/// An array of two elements.
+template <class A, class B>
+struct Codec<std::pair<A, B>> {
+  static Status read(const Value& in, std::pair<A, B>& out) {
+    if (!in.is(Value::Kind::Array)) return in.invalid_type("a tuple of size 2");
+    const auto& items = in.items();
+    if (items.size() != 2) return in.error(fmt::format("invalid length {}, expected a tuple of size 2", items.size()));
+    TRY(json::read(items[0], out.first));
+    return json::read(items[1], out.second);
+  }
+
+  static void write(Writer& out, const std::pair<A, B>& pair) {
+    out.begin_array();
+    json::write(out, pair.first);
+    json::write(out, pair.second);
+    out.end_array();
+  }
+};
+
 /// A shared value has the JSON of the plain value, and is never null once read.
 template <class T>
 struct Codec<std::shared_ptr<const T>> {

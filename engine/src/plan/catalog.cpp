@@ -6,6 +6,8 @@
 #include "plan/limit.h"
 #include "plan/motion/motion.h"
 #include "plan/projection.h"
+#include "plan/remote/remote_scan.h"
+#include "plan/seqscan.h"
 #include "plan/series.h"
 #include "plan/sort/merge_sort.h"
 #include "plan/sort/workers.h"
@@ -20,7 +22,10 @@ void register_plan_nodes() {
     json::Registry<PlanNode>& nodes = PlanNode::registry();
 
     // Scans
-    nodes.add<Series>();
+    nodes.add<SeqScan, Series>();
+
+    // Scans of other servers
+    nodes.add<RemoteScan>();
 
     // Exchange and pass-through
     nodes.add<Append, Limit, Motion, Projection>();

@@ -146,6 +146,20 @@ Result<Column> Kernel::apply(const Column& column) const {
   return apply_to_block(*this, arguments, column.validity());
 }
 
+Result<Column> Kernel::apply_binary(const Operands& operands) const {
+  const std::array sides = {&operands.left, &operands.right};
+
+  BlockArguments arguments(operands.rows());
+  for (size_t i = 0; i < sides.size(); ++i) {
+    if (!sides[i]->is_constant()) arguments.set_column(i, sides[i]->column(), operand_types[i]);
+  }
+  if (operands.has_null_constant()) return Column::from_value(result_type, std::nullopt, operands.rows());
+  for (size_t i = 0; i < sides.size(); ++i) {
+    if (sides[i]->is_constant()) arguments.set_value(i, *sides[i]->value(), operand_types[i]);
+  }
+  return apply_to_block(*this, arguments, operands.validity());
+}
+
 Result<std::optional<MatValue>> eval_unary(const Kernel& kernel, const ScalarNode& operand,
                                            const ScalarExecState& state) {
   const std::optional<MatValue> value = TRY(operand.eval(state));
@@ -167,20 +181,9 @@ Result<Column> vectorized_eval_unary(const Kernel& kernel, const ScalarNode& ope
 Result<Column> vectorized_eval_binary(const Kernel& kernel, const ScalarNode& left, const ScalarNode& right,
                                       const ScalarExecState& state) {
   const auto& types = kernel.operand_types;
-  const Result<Operands> resolved = resolve_operands({left, types[0]}, {right, types[1]}, state, nullptr);
-  if (!resolved) return fail(resolved.error());
-  const Operands& operands = *resolved;
-  const std::array sides = {&operands.left, &operands.right};
-
-  BlockArguments arguments(operands.rows());
-  for (size_t i = 0; i < sides.size(); ++i) {
-    if (!sides[i]->is_constant()) arguments.set_column(i, sides[i]->column(), types[i]);
-  }
-  if (operands.has_null_constant()) return Column::from_value(kernel.result_type, std::nullopt, operands.rows());
-  for (size_t i = 0; i < sides.size(); ++i) {
-    if (sides[i]->is_constant()) arguments.set_value(i, *sides[i]->value(), types[i]);
-  }
-  return apply_to_block(kernel, arguments, operands.validity());
+  const Result<Operands> operands = resolve_operands({left, types[0]}, {right, types[1]}, state, nullptr);
+  if (!operands) return fail(operands.error());
+  return kernel.apply_binary(*operands);
 }
 
 }  // namespace velmora

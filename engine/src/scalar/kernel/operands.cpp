@@ -39,6 +39,14 @@ Result<std::optional<MatValue>> eval_as_value(const ScalarNode& node, const Scal
 
 }  // namespace
 
+Result<Column> eval_operand(const ScalarNode& node, const ScalarExecState& state, Selection selection) {
+  Column column = TRY(node.vectorized_eval(state, selection));
+  if (selection != nullptr && selection->len() != column.len()) {
+    return internal_error("{} gave {} rows for a selection of {}", node.tag(), column.len(), selection->len());
+  }
+  return column;
+}
+
 Validity Operands::validity() const {
   if (left.is_constant()) return right.column().validity();
   if (right.is_constant()) return left.column().validity();

@@ -42,6 +42,9 @@ struct Operands {
   Operand right;
 };
 
+/// Block mode for a single operand of a kernel that reads the selection, which is checked to be as long as the column.
+Result<Column> eval_operand(const ScalarNode& node, const ScalarExecState& state, Selection selection);
+
 /// An operand before evaluation, with the type that the operator takes there.
 struct OperandNode {
   const ScalarNode& node;
