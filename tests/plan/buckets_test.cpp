@@ -1,4 +1,5 @@
-#include <filesystem>
+#include <unistd.h>
+
 #include <numeric>
 
 #include "column/column_hash.h"
@@ -6,6 +7,7 @@
 #include "runtime/first_failure.h"
 #include "support/columns.h"
 #include "support/matchers.h"
+#include "support/process.h"
 #include "task/session.h"
 
 namespace velmora::test {
@@ -33,8 +35,6 @@ Async<Status> write_numbers(ElasticBuckets& set, int32_t from, int32_t to, int32
   co_return cache.flush();
 }
 
-size_t open_descriptors() { return std::ranges::distance(std::filesystem::directory_iterator("/proc/self/fd")); }
-
 TEST(Buckets, EveryRowEndsUpOnceInTheBucketOfItsHash) {
   constexpr int32_t kWriters = 4;
   constexpr int32_t kShare = 100'000;
@@ -52,7 +52,7 @@ TEST(Buckets, EveryRowEndsUpOnceInTheBucketOfItsHash) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    const size_t descriptors = open_descriptors();
+    const size_t descriptors = open_descriptors(getpid());
     ElasticBuckets set({ColumnType::INT4}, test.requested, test.limit, kWriters);
     std::vector<Async<Status>> writers;
     for (int32_t i = 0; i < kWriters; ++i) {
@@ -61,7 +61,7 @@ TEST(Buckets, EveryRowEndsUpOnceInTheBucketOfItsHash) {
     ASSERT_THAT(spawn_and_wait(run_side_by_side(std::move(writers))), IsOk());
     EXPECT_GE(set.bucket_count(), test.least_buckets);
     EXPECT_LE(set.bucket_count(), test.most_buckets);
-    EXPECT_LE(open_descriptors(), descriptors + 32);
+    EXPECT_LE(open_descriptors(getpid()), descriptors + 32);
 
     std::vector<int32_t> found;
     const auto buckets = set.buckets();
@@ -79,7 +79,7 @@ TEST(Buckets, EveryRowEndsUpOnceInTheBucketOfItsHash) {
     std::iota(expected.begin(), expected.end(), 0);
     std::ranges::sort(found);
     EXPECT_TRUE(found == expected);
-    EXPECT_EQ(open_descriptors(), descriptors);
+    EXPECT_EQ(open_descriptors(getpid()), descriptors);
   }
 }
 

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "plan/append/append.h"
+#include "plan/hashjoin/hash_join.h"
+#include "plan/hashjoin/workers.h"
 #include "plan/limit.h"
 #include "plan/motion/motion.h"
 #include "plan/projection.h"
@@ -29,6 +31,9 @@ void register_plan_nodes() {
 
     // Exchange and pass-through
     nodes.add<Append, Limit, Motion, Projection>();
+
+    // Hash join
+    nodes.add<HashJoin, HJBuilderWorker, HJProbeWorker>();
 
     // Sort
     nodes.add<GlobalSort, LocalSort, MergeSort>();
