@@ -9,6 +9,7 @@ find_package(Protobuf REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 pkg_check_modules(grpc REQUIRED IMPORTED_TARGET grpc++)
+find_library(MYSQL_CLIENT mariadb REQUIRED)
 
 # libbacktrace ships inside GCC's private folder, whose other headers must not shadow Clang's own.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a

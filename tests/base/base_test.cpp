@@ -57,6 +57,8 @@ TEST(PasswordMask, HidesPasswordsHoweverTheTextIsWritten) {
       {R"({"a":"http://h:80","b":"x@y"})", R"({"a":"http://h:80","b":"x@y"})"},
   };
   for (const auto& [text, masked] : cases) EXPECT_EQ(mask_passwords(text), masked);
+  EXPECT_EQ(mask_url_password(R"(u:se",cret@h:1)"), "u:***@h:1");
+  EXPECT_EQ(mask_url_password("http://h:80"), "http://h:80");
 }
 
 TEST(Scope, AllocationsAreAlignedAndDisjointAndCleanedUpOnReset) {

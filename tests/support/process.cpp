@@ -91,6 +91,18 @@ void Process::reap(int options) {
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+size_t open_descriptors(pid_t pid) {
+  return std::ranges::distance(std::filesystem::directory_iterator(fmt::format("/proc/{}/fd", pid)));
+}
+
+size_t process_status(pid_t pid, const std::string& name) {
+  std::ifstream status(fmt::format("/proc/{}/status", pid));
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(name + ":")) return std::stoull(line.substr(name.size() + 1));
+  }
+  panic("process {} has no {}", pid, name);
+}
+
 // The ports lie below those that the kernel gives to outgoing connections. Holding the UDP port of the same number
 // reserves one against tests that run at the same time.
 int free_port() {
@@ -103,8 +115,16 @@ int free_port() {
   }
 }
 
+int listen_on_loopback(int port) {
+  const int socket = loopback_socket(SOCK_STREAM, port, ::bind);
+  ::listen(socket, SOMAXCONN);
+  return socket;
+}
+
+int connect_to_loopback(int port) { return loopback_socket(SOCK_STREAM, port, ::connect); }
+
 bool accepts_connections(int port) {
-  const int socket = loopback_socket(SOCK_STREAM, port, ::connect);
+  const int socket = connect_to_loopback(port);
   return socket >= 0 && ::close(socket) == 0;
 }
 

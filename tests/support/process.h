@@ -50,8 +50,16 @@ class Process {
   int status_ = -1;
 };
 
+size_t open_descriptors(pid_t pid);
+/// A figure from /proc/<pid>/status, such as "Threads", or "VmRSS" and "VmHWM" in KiB.
+size_t process_status(pid_t pid, const std::string& name);
+
 /// A loopback port that no other process using this function is given while this one lives.
 int free_port();
+
+/// These give a socket, or -1.
+int listen_on_loopback(int port);
+int connect_to_loopback(int port);
 
 bool accepts_connections(int port);
 

@@ -90,6 +90,10 @@ TEST_F(DecimalTest, RefusesValuesThatAreNoDecimals) {
               ThrowsMessage<std::exception>(HasSubstr("cannot convert INT4(5) to decimal")));
   EXPECT_ANY_THROW(Decimal::from_bytes("ab"));
   EXPECT_ANY_THROW(Decimal::from_bytes("abcde"));
+  for (const Operation operation : {Decimal::add, Decimal::mul, Decimal::div}) {
+    EXPECT_ANY_THROW(operation(number("1"), Decimal::from_bytes({"\1\0\x50\0\0\0", 6}), scope));
+    EXPECT_ANY_THROW(operation(number("1"), Decimal::from_bytes("this is no decimal"), scope));
+  }
 }
 
 TEST_F(DecimalTest, ComputesKnownAnswers) {

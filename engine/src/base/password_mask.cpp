@@ -39,7 +39,19 @@ size_t end_of_string(std::string_view text) {
   return kNone;
 }
 
+std::string mask_after_colon(std::string_view address, size_t password_end) {
+  const size_t colon = address.find(':');
+  if (password_end == kNone || colon >= password_end) return std::string(address);
+  return std::string(address.substr(0, colon + 1)).append("***").append(address.substr(password_end));
+}
+
 }  // namespace
+
+std::string mask_url_password(std::string_view url) {
+  const size_t first_colon = url.find(':');
+  const size_t address = first_colon != kNone && url.substr(first_colon).starts_with("://") ? first_colon + 3 : 0;
+  return std::string(url.substr(0, address)) + mask_after_colon(url.substr(address), url.substr(address).rfind('@'));
+}
 
 std::string mask_passwords(std::string_view text) {
   const std::string plain = unescape_delimiters(text);
@@ -53,14 +65,8 @@ std::string mask_passwords(std::string_view text) {
     const std::string_view url = rest.substr(0, end);
     rest.remove_prefix(url.size());
 
-    const size_t colon = url.find(':');
-    size_t password_end = url.rfind('@');
-    if (password_end == kNone && end == kNone) password_end = url.size();  // cut off before the host
-    if (password_end != kNone && colon < password_end) {
-      masked.append(url, 0, colon + 1).append("***").append(url.substr(password_end));
-    } else {
-      masked += url;
-    }
+    // A text that is cut off before the host has no '@' yet.
+    masked += mask_after_colon(url, end == kNone && !url.contains('@') ? url.size() : url.rfind('@'));
   }
   return masked.append(rest);
 }

@@ -6,8 +6,11 @@
 
 namespace velmora {
 
-/// The text with "***" for the password of every scheme://user:password@host in it. The text may be a bare URL or
-/// JSON, also malformed or cut off; in doubt, more is hidden rather than less.
+/// One URL, with or without its scheme, with "***" for what stands between the ':' after the user and the last '@'.
+std::string mask_url_password(std::string_view url);
+
+/// The same for every scheme://user:password@host in a text, such as JSON that may be malformed or cut off. In doubt,
+/// more is hidden rather than less.
 std::string mask_passwords(std::string_view text);
 
 }  // namespace velmora

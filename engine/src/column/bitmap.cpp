@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "base/panic.h"
+#include "base/simd.h"
 
 namespace velmora {
 namespace {
@@ -13,6 +14,15 @@ Bitmap combine_words(const Bitmap& left, const Bitmap& right, Combine combine) {
   check(left.len() == right.len(), "bitmaps must have the same length");
   return Bitmap::from_words(left.len(), [&](size_t index) { return combine(left.word(index), right.word(index)); });
 }
+
+[[gnu::always_inline]] inline size_t count_set_bits(std::span<const uint64_t> words) {
+  size_t set = 0;
+  for (const uint64_t word : words) set += static_cast<size_t>(std::popcount(word));
+  return set;
+}
+
+/// The baseline has no instruction that counts bits.
+[[VELMORA_TARGET_AVX2]] size_t count_set_bits_avx2(std::span<const uint64_t> words) { return count_set_bits(words); }
 
 }  // namespace
 
@@ -30,9 +40,15 @@ Bitmap::Bitmap(Buffer<uint64_t> words, size_t length) : words_(std::move(words))
 Bitmap Bitmap::filled(size_t length, bool value) { return MutableBitmap(length, value).freeze(); }
 
 void Bitmap::count_unset_bits() {
-  size_t set = 0;
-  for (size_t index = 0; index < word_count(); ++index) set += static_cast<size_t>(std::popcount(word(index)));
-  unset_bits_ = length_ - set;
+  unset_bits_ = length_;
+  if (length_ == 0) return;
+  // Counts the words as they lie in memory, less the bits before the first row and after the last.
+  const size_t end = offset_ + length_;
+  const std::span words = words_.span().first(words_for_bits(end));
+  const int outside = std::popcount(words.front() & low_bits(offset_)) +
+                      std::popcount(words.back() & ~low_bits(end - (words.size() - 1) * kWordBits));
+  const size_t set = simd_level() == SimdLevel::Baseline ? count_set_bits(words) : count_set_bits_avx2(words);
+  unset_bits_ -= set - static_cast<size_t>(outside);
 }
 
 void Bitmap::swap(Bitmap& other) noexcept {

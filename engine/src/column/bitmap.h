@@ -37,7 +37,11 @@ class Bitmap {
   /// The first `length` bits of `words`, which must hold that many. Later bits are ignored.
   Bitmap(Buffer<uint64_t> words, size_t length);
   Bitmap(const Bitmap&) = default;
-  Bitmap(Bitmap&& other) noexcept { swap(other); }
+  Bitmap(Bitmap&& other) noexcept
+      : words_(std::move(other.words_)),
+        offset_(std::exchange(other.offset_, 0)),
+        length_(std::exchange(other.length_, 0)),
+        unset_bits_(std::exchange(other.unset_bits_, 0)) {}
   Bitmap& operator=(Bitmap other) noexcept {
     swap(other);
     return *this;

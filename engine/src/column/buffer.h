@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <type_traits>
@@ -44,7 +45,8 @@ class Allocation {
 
  private:
   struct alignas(16) Header {
-    std::atomic<size_t> references;
+    std::atomic<uint32_t> references;
+    uint32_t padding;  // The bytes of the heap block that lie before this header.
     size_t capacity;
   };
 
@@ -63,7 +65,10 @@ class Buffer {
  public:
   Buffer() = default;
   Buffer(const Buffer&) = default;
-  Buffer(Buffer&& other) noexcept { swap(other); }
+  Buffer(Buffer&& other) noexcept
+      : memory_(std::move(other.memory_)),
+        data_(std::exchange(other.data_, other.memory_.template data<T>())),
+        size_(std::exchange(other.size_, 0)) {}
   Buffer& operator=(Buffer other) noexcept {
     swap(other);
     return *this;

@@ -2,6 +2,7 @@
 
 #include "base/overloaded.h"
 #include "base/panic.h"
+#include "typ/decimal/byte_form.h"
 
 namespace velmora {
 
@@ -121,6 +122,12 @@ Column Column::from_values(ColumnType type, std::span<const std::optional<Value>
 }
 
 Column Column::from_value(ColumnType type, const std::optional<Value>& value, size_t rows) {
+  if (type == ColumnType::DECIMAL && value && rows != 0) {
+    if (const std::optional<ScaledDecimal> number = decode_scaled(value->unwrap_decimal())) {
+      const PrimitiveArray<int64_t> copies(MutableBuffer<int64_t>(rows, number->unscaled).freeze());
+      return Column(ScaledDecimalArray(copies, number->scale));
+    }
+  }
   MutableColumn builder(type);
   builder.extend_constant(value, rows);
   return builder.task_as_column();

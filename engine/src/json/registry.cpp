@@ -1,5 +1,7 @@
 #include "json/registry.h"
 
+#include <algorithm>
+
 #include "base/panic.h"
 
 namespace velmora::json::detail {
@@ -17,8 +19,9 @@ std::vector<std::string_view> UntypedRegistry::tags() const {
 
 Result<std::shared_ptr<const Tagged>> UntypedRegistry::read(const Value& in) const {
   if (!in.is(Value::Kind::Object)) return in.invalid_type(fmt::format("an object with the tag `{}`", tag_key_));
-  const Value* tag = TRY(in.member(tag_key_));
-  if (tag == nullptr) return in.missing_field(tag_key_);
+  // The first tag decides. To the member's reader a second one is an unknown key like any other.
+  const auto tag = std::ranges::find(in.items(), tag_key_, &Value::key);
+  if (tag == in.items().end()) return in.missing_field(tag_key_);
   if (!tag->is(Value::Kind::String)) return tag->invalid_type("variant identifier");
   const auto entry = readers_.find(tag->text());
   if (entry == readers_.end()) return tag->unknown_variant(tag->text(), tags());

@@ -6,8 +6,11 @@
 #include "plan/limit.h"
 #include "plan/motion/motion.h"
 #include "plan/projection.h"
+#include "plan/remote/remote_scan.h"
 #include "plan/seqscan.h"
 #include "plan/series.h"
+#include "plan/sort/merge_sort.h"
+#include "plan/sort/workers.h"
 #include "scalar/catalog.h"
 
 namespace velmora {
@@ -21,8 +24,14 @@ void register_plan_nodes() {
     // Scans
     nodes.add<SeqScan, Series>();
 
+    // Scans of other servers
+    nodes.add<RemoteScan>();
+
     // Exchange and pass-through
     nodes.add<Append, Limit, Motion, Projection>();
+
+    // Sort
+    nodes.add<GlobalSort, LocalSort, MergeSort>();
   });
 }
 

@@ -41,6 +41,13 @@ class JoinHandle {
   /// A panic of the work continues in the joiner; catch_panic(handle.join()) stops it.
   Async<T> join() const { co_return value_of(co_await outcome_.recv()); }
 
+  /// Nothing if the work is still running after `limit`; it can then be joined again.
+  Async<std::optional<T>> join_for(Clock::duration limit) const {
+    auto [outcome, timed_out] = co_await outcome_.recv_for(limit);
+    if (timed_out) co_return std::nullopt;
+    co_return value_of(std::move(outcome));
+  }
+
   /// For threads outside the run time.
   T blocking_join() const { return value_of(outcome_.blocking_recv()); }
 

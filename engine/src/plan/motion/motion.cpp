@@ -49,7 +49,7 @@ Async<Status> Motion::execute(PlanExecuteContext& ctx) const {
   request.set_bound(ctx.bound.value_or(UINT64_MAX));
   request.set_params(json::to_string(ctx.params));
 
-  logger.debug("Connect to {}", mask_passwords(target_url_));
+  logger.debug("Connect to {}", mask_url_password(target_url_));
   ForeignExecutorClient client = unwrap(co_await get_connection(target_url_));
   request.set_id(CO_TRY(co_await prepare(client, ctx)));
 

@@ -13,13 +13,13 @@ namespace {
 constexpr size_t kMaxOperands = 2;
 
 /// As `visit_native`, for the types whose columns are arrays of their values.
-template <class Visitor>
-void visit_fixed_width(ColumnType type, Visitor visitor) {
-  visit_native(type, [&]<class T>() {
+template <class Out = void, class Visitor>
+Out visit_fixed_width(ColumnType type, Visitor visitor) {
+  return visit_native(type, [&]<class T>() -> Out {
     if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string_view>) {
       panic_unreachable();
     } else {
-      visitor.template operator()<T>();
+      return visitor.template operator()<T>();
     }
   });
 }
@@ -115,13 +115,13 @@ Result<Column> apply_to_block(const Kernel& kernel, const BlockArguments& argume
   }
 
   if (kernel.result_type == ColumnType::BOOL) {
-    return Column(ColumnType::BOOL, BooleanArray(arguments.bits(kernel.function), std::move(validity)));
+    BooleanArray array(arguments.bits(kernel.function), std::move(validity));
+    return Result<Column>(std::in_place, ColumnType::BOOL, std::move(array));
   }
-  Column result;
-  visit_fixed_width(kernel.result_type, [&]<class T>() {
-    result = Column(kernel.result_type, Array<T>(arguments.values<T>(kernel.function), std::move(validity)));
+  return visit_fixed_width<Result<Column>>(kernel.result_type, [&]<class T>() {
+    Array<T> array(arguments.values<T>(kernel.function), std::move(validity));
+    return Result<Column>(std::in_place, kernel.result_type, std::move(array));
   });
-  return result;
 }
 
 }  // namespace
@@ -146,6 +146,20 @@ Result<Column> Kernel::apply(const Column& column) const {
   return apply_to_block(*this, arguments, column.validity());
 }
 
+Result<Column> Kernel::apply_binary(const Operands& operands) const {
+  const std::array sides = {&operands.left, &operands.right};
+
+  BlockArguments arguments(operands.rows());
+  for (size_t i = 0; i < sides.size(); ++i) {
+    if (!sides[i]->is_constant()) arguments.set_column(i, sides[i]->column(), operand_types[i]);
+  }
+  if (operands.has_null_constant()) return Column::from_value(result_type, std::nullopt, operands.rows());
+  for (size_t i = 0; i < sides.size(); ++i) {
+    if (sides[i]->is_constant()) arguments.set_value(i, *sides[i]->value(), operand_types[i]);
+  }
+  return apply_to_block(*this, arguments, operands.validity());
+}
+
 Result<std::optional<MatValue>> eval_unary(const Kernel& kernel, const ScalarNode& operand,
                                            const ScalarExecState& state) {
   const std::optional<MatValue> value = TRY(operand.eval(state));
@@ -167,18 +181,9 @@ Result<Column> vectorized_eval_unary(const Kernel& kernel, const ScalarNode& ope
 Result<Column> vectorized_eval_binary(const Kernel& kernel, const ScalarNode& left, const ScalarNode& right,
                                       const ScalarExecState& state) {
   const auto& types = kernel.operand_types;
-  const Operands operands = TRY(resolve_operands({left, types[0]}, {right, types[1]}, state, nullptr));
-  const std::array sides = {&operands.left, &operands.right};
-
-  BlockArguments arguments(operands.rows());
-  for (size_t i = 0; i < sides.size(); ++i) {
-    if (!sides[i]->is_constant()) arguments.set_column(i, sides[i]->column(), types[i]);
-  }
-  if (operands.has_null_constant()) return Column::from_value(kernel.result_type, std::nullopt, operands.rows());
-  for (size_t i = 0; i < sides.size(); ++i) {
-    if (sides[i]->is_constant()) arguments.set_value(i, *sides[i]->value(), types[i]);
-  }
-  return apply_to_block(kernel, arguments, operands.validity());
+  const Result<Operands> operands = resolve_operands({left, types[0]}, {right, types[1]}, state, nullptr);
+  if (!operands) return fail(operands.error());
+  return kernel.apply_binary(*operands);
 }
 
 }  // namespace velmora

@@ -29,6 +29,8 @@ struct ElementFunction {
   void (*loop)(const Groups* arguments, size_t count, void* results) = nullptr;
 };
 
+struct Operands;
+
 struct Kernel {
   /// Ends the evaluation if it holds in a row that is not NULL.
   struct Failure {
@@ -49,6 +51,8 @@ struct Kernel {
   Result<std::optional<MatValue>> apply(std::span<const std::optional<MatValue>> values) const;
   /// A kernel of one operand over a column of any type that has the same native type; panics on any other.
   Result<Column> apply(const Column& column) const;
+  /// The same for a kernel of two operands.
+  Result<Column> apply_binary(const Operands& operands) const;
 
   std::vector<ColumnType> operand_types;
   ColumnType result_type;

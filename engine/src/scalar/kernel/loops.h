@@ -9,8 +9,8 @@
 #include <functional>
 #include <utility>
 
+#include "base/simd.h"
 #include "scalar/kernel/kernel.h"
-#include "scalar/kernel/simd.h"
 
 namespace velmora {
 namespace detail {
@@ -58,8 +58,11 @@ class Loops {
     using Flags = int8_t __attribute__((ext_vector_type(kGroupRows)));
     using Bits = bool __attribute__((ext_vector_type(kGroupRows)));
     int8_t flags[kGroupRows];
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wpass-failed"  // A sanitizer's checks keep the loop scalar.
 #pragma clang loop vectorize_width(kGroupRows)
     for (size_t index = 0; index < kGroupRows; ++index) flags[index] = call(arguments, index) ? -1 : 0;
+#pragma clang diagnostic pop
     return __builtin_bit_cast(uint64_t, __builtin_convertvector(__builtin_bit_cast(Flags, flags) < 0, Bits));
   }
 

@@ -29,21 +29,23 @@ Shape choose_shape(OperandNode left, OperandNode right, const ScalarExecState& s
   return Shape::ColumnColumn;
 }
 
-Result<Operand> eval_as_value(const ScalarNode& node, const ScalarExecState& state) {
-  if (node.is_constant(state)) return Operand(TRY(node.eval(state)));
-  const Column row = TRY(node.vectorized_eval(state.single_row()));
-  return Operand(MatValue::from_value(row.value_at(0)));
+Result<std::optional<MatValue>> fold(const ScalarNode& node, const ScalarExecState& state) {
+  return MatValue::from_value(TRY(node.vectorized_eval(state.single_row())).value_at(0));
 }
 
-Result<Operand> eval_as_column(const ScalarNode& node, const ScalarExecState& state, Selection selection) {
+Result<std::optional<MatValue>> eval_as_value(const ScalarNode& node, const ScalarExecState& state) {
+  return node.is_constant(state) ? node.eval(state) : fold(node, state);
+}
+
+}  // namespace
+
+Result<Column> eval_operand(const ScalarNode& node, const ScalarExecState& state, Selection selection) {
   Column column = TRY(node.vectorized_eval(state, selection));
   if (selection != nullptr && selection->len() != column.len()) {
     return internal_error("{} gave {} rows for a selection of {}", node.tag(), column.len(), selection->len());
   }
-  return Operand(std::move(column));
+  return column;
 }
-
-}  // namespace
 
 Validity Operands::validity() const {
   if (left.is_constant()) return right.column().validity();
@@ -53,19 +55,28 @@ Validity Operands::validity() const {
 
 Result<Operands> resolve_operands(OperandNode left, OperandNode right, const ScalarExecState& state,
                                   Selection selection) {
+  // Results stay where they are until their one move into the pair: TRY would move each column twice more, which shows
+  // beside a kernel that takes a hundred nanoseconds for a block.
   const Shape shape = choose_shape(left, right, state, selection);
-  if (shape == Shape::ValueColumn) {
-    Operand column = TRY(eval_as_column(right.node, state, selection));
-    Operand value = TRY(eval_as_value(left.node, state));
-    return Operands{std::move(value), std::move(column)};
+  Result<Column> column = (shape == Shape::ValueColumn ? right : left).node.vectorized_eval(state, selection);
+  if (!column) return fail(column.error());
+  if (selection != nullptr && selection->len() != column->len()) {
+    return internal_error("an operand has {} rows, but its selection {}", column->len(), selection->len());
   }
-  Operand first = TRY(eval_as_column(left.node, state, selection));
-  Operand second = TRY(shape == Shape::ColumnValue ? eval_as_value(right.node, state)
-                                                   : eval_as_column(right.node, state, selection));
-  if (!second.is_constant() && first.column().len() != second.column().len()) {
-    return internal_error("the operands have {} and {} rows", first.column().len(), second.column().len());
+
+  if (shape == Shape::ColumnColumn) {
+    Result<Column> other = right.node.vectorized_eval(state, selection);
+    if (!other) return fail(other.error());
+    if (column->len() != other->len()) {
+      return internal_error("the operands have {} and {} rows", column->len(), other->len());
+    }
+    return Result<Operands>(std::in_place, *std::move(column), *std::move(other));
   }
-  return Operands{std::move(first), std::move(second)};
+
+  Result<std::optional<MatValue>> value = eval_as_value((shape == Shape::ValueColumn ? left : right).node, state);
+  if (!value) return fail(value.error());
+  if (shape == Shape::ValueColumn) return Result<Operands>(std::in_place, *std::move(value), *std::move(column));
+  return Result<Operands>(std::in_place, *std::move(column), *std::move(value));
 }
 
 }  // namespace velmora

@@ -12,11 +12,11 @@ namespace velmora {
 /// An evaluated operand. Its type is unchecked: the operator does that as it takes the array or the payload.
 class Operand {
  public:
-  explicit Operand(Column column) : held_(std::move(column)) {}
-  explicit Operand(std::optional<MatValue> value) : held_(std::move(value)) {}
+  explicit Operand(Column&& column) : held_(std::move(column)) {}
+  explicit Operand(std::optional<MatValue>&& value) : held_(std::move(value)) {}
 
   bool is_constant() const { return !std::holds_alternative<Column>(held_); }
-  bool is_null_constant() const { return is_constant() && !value(); }
+  bool is_null_constant() const { return is_constant() && !std::get<std::optional<MatValue>>(held_); }
 
   /// Only if it is not constant.
   const Column& column() const { return std::get<Column>(held_); }
@@ -29,6 +29,9 @@ class Operand {
 
 /// At least one is a column, and two columns have the same length.
 struct Operands {
+  template <class Left, class Right>
+  Operands(Left&& first, Right&& second) : left(std::forward<Left>(first)), right(std::forward<Right>(second)) {}
+
   size_t rows() const { return (left.is_constant() ? right : left).column().len(); }
   /// If so, the result is NULL in every row.
   bool has_null_constant() const { return left.is_null_constant() || right.is_null_constant(); }
@@ -38,6 +41,9 @@ struct Operands {
   Operand left;
   Operand right;
 };
+
+/// Block mode for a single operand of a kernel that reads the selection, which is checked to be as long as the column.
+Result<Column> eval_operand(const ScalarNode& node, const ScalarExecState& state, Selection selection);
 
 /// An operand before evaluation, with the type that the operator takes there.
 struct OperandNode {

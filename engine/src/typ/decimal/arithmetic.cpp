@@ -45,6 +45,8 @@ Result<Decimal> add_signed(Decimal a, Decimal b, int direction, Scope& scope) {
     const auto at_scale = [&](ScaledDecimal n) { return __int128{n.unscaled} * power_of_ten(scale - n.scale); };
     return Decimal::from_scaled(at_scale(*x) + direction * at_scale(*y), scale, scope);
   }
+  check_digits(a);
+  check_digits(b);
   const int b_sign = direction * b.sign();
   if (a.sign() * b_sign >= 0) return add_digits_abs(a.is_zero() ? b_sign : a.sign(), a, b, scope);
   return compare_magnitudes(a, b) > 0 ? sub_digits_abs(a.sign(), a, b, scope) : sub_digits_abs(b_sign, b, a, scope);
@@ -52,6 +54,8 @@ Result<Decimal> add_signed(Decimal a, Decimal b, int direction, Scope& scope) {
 
 /// Sums each column of the long multiplication in 64 bits, so that there is one carry per digit and not per product.
 Result<Decimal> multiply_digits(Decimal a, Decimal b, Scope& scope) {
+  check_digits(a);
+  check_digits(b);
   DigitRun run(a.digit_count() + b.digit_count(), scope);
   const std::span<int16_t> digits = run.digits();
   uint64_t sum = 0;
@@ -73,6 +77,7 @@ Result<Decimal> Decimal::sub(Decimal a, Decimal b, Scope& scope) { return add_si
 
 Result<Decimal> Decimal::mul(Decimal a, Decimal b, Scope& scope) {
   if (a.is_nan() || b.is_nan()) return nan();
+  if (a.is_zero() || b.is_zero()) return Decimal();
   if (const auto x = decode_scaled(a.raw()), y = decode_scaled(b.raw()); x && y) {
     return from_scaled(__int128{x->unscaled} * y->unscaled, x->scale + y->scale, scope);
   }

@@ -3,12 +3,22 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <utility>
 
+#include "base/panic.h"
 #include "typ/decimal/decimal.h"
 
 namespace velmora {
+
+/// Panics on bytes that only have the length of a number. Cells can come from a peer, and the digit loops rely on
+/// digits in range to keep their carries inside the run and their divisors above zero.
+inline void check_digits(Decimal number) {
+  bool sound = number.digit_count() == 0 ? number.is_zero() : std::abs(number.sign()) == 1 && number.digit(0) != 0;
+  for (int i = 0; i < number.digit_count(); ++i) sound &= number.digit(i) >= 0 && number.digit(i) < kDecimalBase;
+  check(sound, "malformed decimal");
+}
 
 /// Zeroed base-10000 digits in a Scope, with space in front for the sign and the weight.
 class DigitRun {

@@ -99,6 +99,8 @@ Result<Decimal> Decimal::div(Decimal a, Decimal b, Scope& scope) {
   if (a.is_nan() || b.is_nan()) return nan();
   if (b.is_zero()) return internal_error("division by zero");
   if (a.is_zero()) return a;
+  check_digits(a);
+  check_digits(b);
 
   DigitRun run(1 + kept_quotient_digits(a, b) + 1, scope);
   const std::span<int16_t> quotient = run.digits().subspan(1);

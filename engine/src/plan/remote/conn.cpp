@@ -1,0 +1,140 @@
+#include "plan/remote/conn.h"
+
+#include <fcntl.h>
+#include <mariadb/mysql.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <map>
+#include <vector>
+
+#include "plan/remote/database_url.h"
+
+namespace velmora {
+namespace {
+
+constexpr size_t kMaxIdleConnections = 32;
+constexpr unsigned kConnectSeconds = 10;
+
+std::unexpected<Error> error_of(MYSQL* handle) {
+  return client_error(mysql_errno(handle), mysql_sqlstate(handle), mysql_error(handle));
+}
+
+void set_options(MYSQL* handle, const DatabaseUrl& url) {
+  const unsigned tcp = MYSQL_PROTOCOL_TCP;
+  const unsigned off = 0;
+  mysql_options(handle, MYSQL_OPT_PROTOCOL, &tcp);
+  mysql_options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectSeconds);
+  mysql_options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  mysql_options(handle, MYSQL_OPT_LOCAL_INFILE, &off);  // or the server could ask for any file of ours
+  if (url.compress) mysql_options(handle, MYSQL_OPT_COMPRESS, nullptr);
+
+  const my_bool encrypt = url.require_ssl ? 1 : 0;
+  const my_bool verify = url.require_ssl && url.verify_ca ? 1 : 0;
+  mysql_options(handle, MYSQL_OPT_SSL_ENFORCE, &encrypt);
+  mysql_options(handle, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+  if (!url.ssl_ca.empty()) mysql_options(handle, MYSQL_OPT_SSL_CA, url.ssl_ca.c_str());
+}
+
+}  // namespace
+
+class Conn::Pool {
+ public:
+  explicit Pool(DatabaseUrl url) : url_(std::move(url)) {}
+
+  Result<Handle> connect() const {
+    Handle handle(mysql_init(nullptr));
+    if (!handle) throw std::bad_alloc();
+    set_options(handle.get(), url_);
+    const char* database = url_.database.empty() ? nullptr : url_.database.c_str();
+    if (mysql_real_connect(handle.get(), url_.host.c_str(), url_.user.c_str(), url_.password.c_str(), database,
+                           url_.port, nullptr, 0) == nullptr) {
+      return error_of(handle.get());
+    }
+    // Unless it is to verify the server, the client silently does without TLS.
+    if (url_.require_ssl && mysql_get_ssl_cipher(handle.get()) == nullptr) {
+      return internal_error("the server does not offer TLS");
+    }
+    return handle;
+  }
+
+  /// Null if none is idle.
+  Handle take() {
+    const std::scoped_lock lock(mutex_);
+    if (idle_.empty()) return nullptr;
+    Handle handle = std::move(idle_.back());
+    idle_.pop_back();
+    return handle;
+  }
+
+  void put(Handle handle) {
+    const std::scoped_lock lock(mutex_);
+    if (idle_.size() < kMaxIdleConnections) idle_.push_back(std::move(handle));
+  }
+
+ private:
+  const DatabaseUrl url_;
+  std::mutex mutex_;
+  std::vector<Handle> idle_;
+};
+
+Result<std::unique_ptr<Conn>> Conn::for_url(const std::string& url) {
+  static std::mutex mutex;
+  static auto& GLOBAL_POOLS = *new std::map<std::string, Pool>;
+  DatabaseUrl parsed = TRY(DatabaseUrl::parse(url));
+  const std::scoped_lock lock(mutex);
+  if (GLOBAL_POOLS.empty() && mysql_library_init(0, nullptr, nullptr) != 0) {
+    return internal_error("the MySQL client cannot be initialised");
+  }
+  return std::unique_ptr<Conn>(new Conn(GLOBAL_POOLS.try_emplace(url, std::move(parsed)).first->second));
+}
+
+Conn::~Conn() { hold(nullptr); }
+
+Status Conn::acquire() {
+  while (Handle idle = pool_.take()) {
+    hold(std::move(idle));
+    if (mysql_ping(handle()) == 0) return {};
+    if (const std::scoped_lock lock(mutex_); interrupted_) return last_error();
+  }
+  hold(nullptr);
+  hold(TRY(pool_.connect()));
+  return {};
+}
+
+Status Conn::query_drop(std::string_view statement) {
+  int outcome = mysql_real_query(handle(), statement.data(), statement.size());
+  for (; outcome == 0; outcome = mysql_next_result(handle())) mysql_free_result(mysql_use_result(handle()));
+  if (mysql_errno(handle()) != 0) return last_error();
+  return {};
+}
+
+std::unexpected<Error> Conn::last_error() const { return error_of(handle()); }
+
+void Conn::release() {
+  const bool committed = handle_ && query_drop("commit");
+  Handle handle = hold(nullptr);
+  if (committed) pool_.put(std::move(handle));
+}
+
+void Conn::interrupt() {
+  const std::scoped_lock lock(mutex_);
+  interrupted_ = true;
+  if (socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+}
+
+Conn::Handle Conn::hold(Handle handle) {
+  const std::scoped_lock lock(mutex_);
+  if (socket_ >= 0) ::close(socket_);
+  socket_ = handle ? ::fcntl(mysql_get_socket(handle.get()), F_DUPFD_CLOEXEC, 0) : -1;
+  if (interrupted_ && socket_ >= 0) ::shutdown(socket_, SHUT_RDWR);
+  return std::exchange(handle_, std::move(handle));
+}
+
+void Conn::Close::operator()(st_mysql* handle) const { mysql_close(handle); }
+
+std::unexpected<Error> client_error(unsigned code, const char* sqlstate, const char* message) {
+  return internal_error("ERROR {} ({}): {}", code, sqlstate, message);
+}
+
+}  // namespace velmora

@@ -1,0 +1,42 @@
+// What the node and the workers of one parallel sort share.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plan/sort/merge.h"
+#include "task/session.h"
+
+namespace velmora {
+
+/// Worker i touches only entry i of each list, and the node touches the lists only while no worker runs.
+struct SortState {
+  SortState(std::shared_ptr<const Sort> sort, uint64_t limit, size_t workers, std::shared_ptr<const Session> query)
+      : session(std::move(query)),
+        order(std::move(sort)),
+        merge{order, limit, *session},
+        blkmgrs(workers),
+        results(workers) {}
+
+  const std::shared_ptr<const Session> session;
+  const SortOrder order;
+  const MergeState merge;
+  std::vector<BlockMgr> blkmgrs;
+  std::vector<SBlocks> results;  // the one run of each sort worker, which is empty if it got no rows
+};
+
+/// The work of one global phase. Each worker takes the next partition until none is left.
+struct MergePartitions {
+  std::vector<SBlocks> runs;  // what the partitions refer to
+  std::vector<MergePartition> list;
+};
+
+/// By partition, its merged rows.
+using MergeResult = std::vector<SBlocks>;
+
+/// The time since `start` for a log line, such as "1.5ms".
+std::string elapsed_since(Clock::time_point start);
+
+}  // namespace velmora
