@@ -23,7 +23,7 @@ class RandomInput {
  public:
   RandomInput(uint64_t seed, size_t blocks, int spread) : random_(seed), spread_(spread) {
     for (size_t i = 0; i < blocks; ++i) {
-      const size_t count = std::array{0, 1, 40, 700, 700}[random_() % 5];
+      const size_t count = std::array{0, 1, 40, 200, 600}[random_() % 5];
       std::vector<Column> columns;
       for (size_t type = 0; type < kTypes; ++type) columns.push_back(with_nulls(column(ColumnType(type), count)));
       Cells<int64_t> numbers;
