@@ -199,11 +199,11 @@ TEST(Aggregate, AFailureIsNeverPrecededByAggregatesOfPartOfTheInput) {
   for (const std::string& plan : plans) EXPECT_THAT(run(limit(plan, i8(0), i8(1))), FailsWith("the scan broke"));
 
   // Once in a shuffle and once in a worker, while the input is still flowing.
-  const std::string divided = op("Divi4", {i4(1), op("Subi4", {col(1), i4(50'000)})});
+  const std::string divided = op("Divi4", {i4(INT32_MIN), op("Subi4", {col(1), i4(50'000)})});
   for (const Aggregation& faulty : {Aggregation{.groups = {divided}, .calls = {{"count"}}},
                                     Aggregation{.groups = {i4(1)}, .calls = {{"sum", divided}}}}) {
     for (const std::string& plan : every_form(faulty, series(0, 500'000), {INT4})) {
-      EXPECT_THAT(run(limit(plan, i8(0), i8(1))), FailsWith("division by zero"));
+      EXPECT_THAT(run(limit(plan, i8(0), i8(1))), FailsWith("attempt to divide with overflow"));
     }
   }
 }
