@@ -14,7 +14,8 @@ TEST(DatabaseUrl, IsDecodedAndNeverQuotedWhenRefused) {
 
   for (const char* bad : {"http://u:secret@h", "mysql://u:secret@", "mysql://u:secret", "mysql://u:secret%00@h",
                           "mysql://u:secret@h:65536", "mysql://h?secret=true", "mysql://h?compress=secret"}) {
-    EXPECT_THAT(DatabaseUrl::parse(bad), testing::AllOf(FailsWith("invalid database URL"), testing::Not(FailsWith("secret"))));
+    EXPECT_THAT(DatabaseUrl::parse(bad),
+                testing::AllOf(FailsWith("invalid database URL"), testing::Not(FailsWith("secret"))));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "plan/append/append.h"
+#include "plan/indexscan/index_scan.h"
 #include "plan/limit.h"
 #include "plan/motion/motion.h"
 #include "plan/projection.h"
@@ -22,7 +23,7 @@ void register_plan_nodes() {
     json::Registry<PlanNode>& nodes = PlanNode::registry();
 
     // Scans
-    nodes.add<SeqScan, Series>();
+    nodes.add<IndexScan, SeqScan, Series>();
 
     // Scans of other servers
     nodes.add<RemoteScan>();
