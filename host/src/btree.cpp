@@ -8,11 +8,28 @@
 namespace velmora::host {
 namespace {
 
-/// How many records of the page sort before the key, or with it if `or_equal`.
-int count_before(const RecordLayout& layout, const Page& page, const dtuple_t& key, bool or_equal) {
+constexpr int kPrefetchedSteps = 4;
+constexpr size_t kUsualSlotBytes = 384;
+
+/// Fetches every record that the next `kSteps` steps of a binary search might look at.
+template <int kSteps>
+void prefetch_probes(const Page& page, int low, int high) {
+  if constexpr (kSteps > 0) {
+    if (low >= high) return;
+    const int middle = (low + high) / 2;
+    __builtin_prefetch(page.rec(middle));
+    prefetch_probes<kSteps - 1>(page, low, middle);
+    prefetch_probes<kSteps - 1>(page, middle + 1, high);
+  }
+}
+
+/// How many records of the page sort before the key, or with it if `or_equal`. A search of a page that `is_cold` waits
+/// for memory once in several steps instead of at each.
+int count_before(const RecordLayout& layout, const Page& page, const dtuple_t& key, bool or_equal, bool is_cold) {
   const int least_order = or_equal ? 0 : 1;
   int low = 0;
-  for (int high = page.n_recs; low < high;) {
+  for (int high = page.n_recs, step = 0; low < high; ++step) {
+    if (is_cold && step % kPrefetchedSteps == 0) prefetch_probes<kPrefetchedSteps>(page, low, high);
     const int middle = (low + high) / 2;
     if (compare_key(layout, key, page.rec(middle)) >= least_order) {
       low = middle + 1;
@@ -36,7 +53,7 @@ bool is_between_records(PageCursor cursor, page_cur_mode_t mode) {
 }  // namespace
 
 PageCursor page_cur_search(const dict_index_t& index, const Page& page, const dtuple_t& key, page_cur_mode_t mode) {
-  return {page, count_before(index.layout_of(page), page, key, includes_equal(mode)) - looks_backward(mode)};
+  return {page, count_before(index.layout_of(page), page, key, includes_equal(mode), false) - looks_backward(mode)};
 }
 
 page_no_t btr_node_ptr_get_child_page_no(const dict_index_t& index, const rec_t* node_pointer) {
@@ -46,7 +63,7 @@ page_no_t btr_node_ptr_get_child_page_no(const dict_index_t& index, const rec_t*
 Page& btr_descend(const dict_index_t& index, const dtuple_t& key, page_cur_mode_t mode, uint16_t level) {
   Page* page = &index.pages[dict_index_t::kRootPage];
   while (page->level > level) {
-    const int pointer = count_before(index.node_pointer, *page, key, includes_equal(mode)) - 1;
+    const int pointer = count_before(index.node_pointer, *page, key, includes_equal(mode), false) - 1;
     page = &index.pages[btr_node_ptr_get_child_page_no(index, page->rec(pointer))];
   }
   return *page;
@@ -61,7 +78,10 @@ PageCursor btr_cur_search(const dict_index_t& index, const dtuple_t& key, page_c
     mtr.release_to_savepoint(savepoint);
   }
   const std::shared_lock tree(index.lock);
-  return page_cur_search(index, mtr.s_latch(btr_descend(index, key, mode, 0)), key, mode);
+  const Page& leaf = btr_descend(index, key, mode, 0);
+  for (size_t offset = 64; offset < kUsualSlotBytes; offset += 64) __builtin_prefetch(&leaf.body[offset]);
+  mtr.s_latch(leaf);
+  return {leaf, count_before(index.leaf, leaf, key, includes_equal(mode), true) - looks_backward(mode)};
 }
 
 PageCursor btr_cur_search_backward(const dict_index_t& index, const dtuple_t& key, page_cur_mode_t mode, mtr_t& mtr) {

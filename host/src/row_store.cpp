@@ -5,9 +5,12 @@
 namespace velmora::host {
 namespace {
 
+constexpr size_t kCacheLine = 64;
+constexpr int kIntoSecondLevel = 2;
+constexpr size_t kRowsPerSlice = 32;
+
 template <class Word>
 void gather(std::span<const rec_t* const> recs, size_t offset, char* out) {
-#pragma clang loop unroll_count(4) vectorize(disable)
   for (const rec_t* rec : recs) {
     write_unaligned(out, read_unaligned<Word>(rec + offset));
     out += sizeof(Word);
@@ -99,8 +102,23 @@ bool StoredColumn::grow_blob_heap(size_t used, size_t room) {
 }
 
 bool row_sel_store_mysql_rec_with_template(std::span<StoredColumn> columns, std::span<const rec_t* const> recs,
-                                           size_t first_row) {
-  return std::ranges::all_of(columns, [&](StoredColumn& column) { return column.store(recs, first_row); });
+                                           size_t first_row, std::span<const std::byte> read_ahead) {
+  if (columns.empty() || recs.empty()) return true;
+  // The processor can wait for only so many cache lines at once, so they are asked for a few at a time, between pieces
+  // of work that take about as long as their arrival.
+  const size_t slice = read_ahead.empty() ? recs.size() : kRowsPerSlice;
+  const size_t bytes_per_step =
+      read_ahead.empty() ? 0 : read_ahead.size() / (columns.size() * ((recs.size() + slice - 1) / slice));
+
+  for (size_t first = 0, due = 0, fetched = 0; first < recs.size(); first += slice) {
+    for (StoredColumn& column : columns) {
+      for (due += bytes_per_step; fetched < due; fetched += kCacheLine) {
+        __builtin_prefetch(&read_ahead[fetched], 0, kIntoSecondLevel);
+      }
+      if (!column.store(recs.subspan(first, std::min(slice, recs.size() - first)), first_row + first)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace velmora::host

@@ -51,8 +51,9 @@ class StoredColumn {
   size_t blob_capacity_ = 0;
 };
 
-/// `StoredColumn::store` for every column of a template.
+/// `StoredColumn::store` for every column of a template. `read_ahead`, which the caller is going to need next, is
+/// brought into the cache meanwhile.
 bool row_sel_store_mysql_rec_with_template(std::span<StoredColumn> columns, std::span<const rec_t* const> recs,
-                                           size_t first_row);
+                                           size_t first_row, std::span<const std::byte> read_ahead);
 
 }  // namespace velmora::host

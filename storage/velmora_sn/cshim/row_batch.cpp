@@ -22,9 +22,8 @@ RowBatch::RowBatch(const RowTemplate& row_template)
   }
 }
 
-bool RowBatch::append(std::span<const rec_t* const> recs) {
-  if (recs.empty()) return true;
-  if (!row_sel_store_mysql_rec_with_template(columns_, recs, n_rows_)) return false;
+bool RowBatch::append(std::span<const rec_t* const> recs, std::span<const std::byte> read_ahead) {
+  if (!row_sel_store_mysql_rec_with_template(columns_, recs, n_rows_, read_ahead)) return false;
   n_rows_ += recs.size();
   return true;
 }

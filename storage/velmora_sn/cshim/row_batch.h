@@ -26,7 +26,7 @@ class RowBatch {
   size_t n_rows() const { return n_rows_; }
   void clear() { n_rows_ = 0; }
   /// There must be room. False when the rows could not be stored.
-  bool append(std::span<const rec_t* const> recs);
+  bool append(std::span<const rec_t* const> recs, std::span<const std::byte> read_ahead = {});
 
   /// Null for a column that is not in the template.
   const StoredColumn* column(unsigned field_idx) const {

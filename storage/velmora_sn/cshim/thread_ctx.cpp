@@ -4,11 +4,11 @@
 
 namespace velmora::storage {
 
-dberr_t ThreadCtx::process_rows(std::span<const rec_t* const> recs) {
+dberr_t ThreadCtx::process_rows(std::span<const rec_t* const> recs, std::span<const std::byte> read_ahead) {
   while (!recs.empty()) {
     if (batch_.n_rows() == kMaxBatchRows && send_batch() != DB_SUCCESS) return DB_ERROR;
     const size_t count = std::min(recs.size(), kMaxBatchRows - batch_.n_rows());
-    if (!batch_.append(recs.first(count))) return DB_ERROR;
+    if (!batch_.append(recs.first(count), read_ahead)) return DB_ERROR;
     n_read_ += count;
     recs = recs.subspan(count);
   }

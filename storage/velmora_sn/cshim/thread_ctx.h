@@ -22,8 +22,8 @@ class alignas(64) ThreadCtx {
   size_t n_read() const { return n_read_; }
 
   /// Copies the rows, so their records need to stay latched only until it returns. A full batch is sent when the next
-  /// row needs its room.
-  dberr_t process_rows(std::span<const rec_t* const> recs);
+  /// row needs its room. `read_ahead` is brought into the cache meanwhile.
+  dberr_t process_rows(std::span<const rec_t* const> recs, std::span<const std::byte> read_ahead = {});
   dberr_t process_row(const rec_t* rec) { return process_rows({&rec, 1}); }
 
   /// Hands the waiting rows, if any, to the callback.

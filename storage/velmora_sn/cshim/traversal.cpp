@@ -9,6 +9,8 @@ namespace velmora::storage {
 namespace {
 
 constexpr size_t kPagesPerInterruptCheck = 100;
+/// With fewer rows to a page, most of its cache lines hold none of the columns that are read.
+constexpr size_t kMinRowsToReadAhead = 48;
 
 }  // namespace
 
@@ -77,7 +79,12 @@ dberr_t Traversal::deliver(const Page& page, int first, int stop) {
         [&](const rec_t* rec) { return source_.index_only ? check_visibility(page, rec) : lookup_cluster_rec(rec); });
   }
   if (!source_.index_only) std::ranges::reverse(records_);
-  return thread_ctx_.process_rows(records_);
+  return thread_ctx_.process_rows(records_, read_ahead(page));
+}
+
+std::span<const std::byte> Traversal::read_ahead(const Page& page) const {
+  if (page.next == kNoPage || records_.size() < kMinRowsToReadAhead) return {};
+  return std::as_bytes(std::span(&index_.pages[page.next], 1));
 }
 
 dberr_t Traversal::deliver_through_clustered_index() {

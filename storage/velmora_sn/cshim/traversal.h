@@ -41,6 +41,8 @@ class Traversal {
 
   /// Delivers the records of the page from index `first` up to `stop`.
   dberr_t deliver(const Page& page, int first, int stop);
+  /// The next leaf, if it is worth fetching while this one is copied.
+  std::span<const std::byte> read_ahead(const Page& page) const;
   dberr_t deliver_through_clustered_index();
   /// Replaces each record by what `visible` gives for it, and drops it if that is null.
   template <class Visible>

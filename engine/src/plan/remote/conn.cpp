@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kMaxIdleConnections = 32;
 constexpr unsigned kConnectSeconds = 10;
 
-std::unexpected<Error> last_error(MYSQL* handle) {
+std::unexpected<Error> error_of(MYSQL* handle) {
   return client_error(mysql_errno(handle), mysql_sqlstate(handle), mysql_error(handle));
 }
 
@@ -49,7 +49,7 @@ class Conn::Pool {
     const char* database = url_.database.empty() ? nullptr : url_.database.c_str();
     if (mysql_real_connect(handle.get(), url_.host.c_str(), url_.user.c_str(), url_.password.c_str(), database,
                            url_.port, nullptr, 0) == nullptr) {
-      return last_error(handle.get());
+      return error_of(handle.get());
     }
     // Unless it is to verify the server, the client silently does without TLS.
     if (url_.require_ssl && mysql_get_ssl_cipher(handle.get()) == nullptr) {
@@ -95,7 +95,7 @@ Status Conn::acquire() {
   while (Handle idle = pool_.take()) {
     hold(std::move(idle));
     if (mysql_ping(handle()) == 0) return {};
-    if (const std::scoped_lock lock(mutex_); interrupted_) return last_error(handle());
+    if (const std::scoped_lock lock(mutex_); interrupted_) return last_error();
   }
   hold(nullptr);
   hold(TRY(pool_.connect()));
@@ -105,9 +105,11 @@ Status Conn::acquire() {
 Status Conn::query_drop(std::string_view statement) {
   int outcome = mysql_real_query(handle(), statement.data(), statement.size());
   for (; outcome == 0; outcome = mysql_next_result(handle())) mysql_free_result(mysql_use_result(handle()));
-  if (mysql_errno(handle()) != 0) return last_error(handle());
+  if (mysql_errno(handle()) != 0) return last_error();
   return {};
 }
+
+std::unexpected<Error> Conn::last_error() const { return error_of(handle()); }
 
 void Conn::release() {
   const bool committed = handle_ && query_drop("commit");

@@ -35,6 +35,7 @@ class Conn {
   void interrupt();
 
   st_mysql* handle() const { return handle_.get(); }
+  std::unexpected<Error> last_error() const;
 
  private:
   struct Close {

@@ -164,6 +164,8 @@ MYSQL_BIND Statement::bind_column(const MYSQL_FIELD& column, Slot& slot) {
 }
 
 std::unexpected<Error> Statement::last_error() const {
+  // What goes wrong while rows are arriving is recorded on the connection only.
+  if (mysql_stmt_errno(handle_) == 0) return conn_.last_error();
   return client_error(mysql_stmt_errno(handle_), mysql_stmt_sqlstate(handle_), mysql_stmt_error(handle_));
 }
 
