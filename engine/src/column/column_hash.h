@@ -17,7 +17,8 @@ namespace velmora {
 MutableBuffer<uint64_t> initial_hashes(size_t rows, uint64_t seed = 0);
 
 /// Mixes each row of a key column into its hash; the order of the columns matters. `collation` may be null, and counts
-/// only for BINARY. A text under a collation hashes as its image does without one.
+/// only for BINARY. A text under a collation hashes as its image does without one. Under one seed, the
+/// values of a single integer column of one width never collide.
 void hash_column(const Column& column, const Collation* collation, std::span<uint64_t> hashes);
 
 /// A column whose rows are equal bit for bit exactly where those of `column` compare equal, with the same NULLs: the

@@ -4,6 +4,8 @@
 
 #include "plan/append/append.h"
 #include "plan/indexscan/index_scan.h"
+#include "plan/hashjoin/hash_join.h"
+#include "plan/hashjoin/workers.h"
 #include "plan/limit.h"
 #include "plan/motion/motion.h"
 #include "plan/projection.h"
@@ -30,6 +32,9 @@ void register_plan_nodes() {
 
     // Exchange and pass-through
     nodes.add<Append, Limit, Motion, Projection>();
+
+    // Hash join
+    nodes.add<HashJoin, HJBuilderWorker, HJProbeWorker>();
 
     // Sort
     nodes.add<GlobalSort, LocalSort, MergeSort>();

@@ -4,6 +4,7 @@
 #include "plan/frame/worker_group.h"
 #include "plan/sort/topn.h"
 #include "plan/sort/workers.h"
+#include "runtime/elapsed.h"
 
 namespace velmora {
 namespace {

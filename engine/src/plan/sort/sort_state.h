@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "plan/sort/merge.h"
@@ -35,8 +34,5 @@ struct MergePartitions {
 
 /// By partition, its merged rows.
 using MergeResult = std::vector<SBlocks>;
-
-/// The time since `start` for a log line, such as "1.5ms".
-std::string elapsed_since(Clock::time_point start);
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "plan/sort/sort_buffer.h"
+#include "runtime/elapsed.h"
 #include "task/context.h"
 
 namespace velmora {

@@ -1,4 +1,6 @@
-#include "plan/sort/sort_state.h"
+#include "runtime/elapsed.h"
+
+#include <fmt/format.h>
 
 namespace velmora {
 

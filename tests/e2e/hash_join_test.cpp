@@ -1,0 +1,37 @@
+#include "support/hash_joins.h"
+#include "support/matchers.h"
+#include "support/node.h"
+
+namespace velmora::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+TEST(HashJoin, SpillsOnlyOnceTheInnerSideOutgrowsItsMemory) {
+  const Node node;
+  NodeClient client = node.client();
+  const auto last_rows = [&](int32_t inner_rows) {
+    const std::string outer = series(inner_rows - 1, inner_rows + 1);
+    return sorted_rows_of(client.run(hash_join(outer, series(0, inner_rows), {.type = LEFT_JOIN})));
+  };
+  EXPECT_EQ(last_rows(1001), (Rows{"1000|1000", "1001|NULL"}));
+  EXPECT_THAT(node.log(), HasSubstr("worker 3 complete the building of inner buckets!"));
+  EXPECT_THAT(node.log(), HasSubstr("waiting for probe barrier, the remain of paricipants = 1"));
+  EXPECT_THAT(node.log(), Not(HasSubstr("scale buckets")));
+
+  EXPECT_EQ(last_rows(4'000'001), (Rows{"4000000|4000000", "4000001|NULL"}));
+  EXPECT_THAT(node.log(), HasSubstr("scale buckets from 1 to 4"));
+  EXPECT_THAT(node.log(), HasSubstr("complete bucket-3!"));
+}
+
+TEST(HashJoin, APlanCannotNameItsWorkers) {
+  const Node node;
+  for (const char* tag : {"HJBuilderWorker", "HJProbeWorker"}) {
+    const std::string worker = fmt::format(R"({{"type":"{}","worker":0,"state":0,"hybrid_hashjoin":0}})", tag);
+    EXPECT_THAT(node.client().prepare(task(worker)), FailsWith("This is a dummy deserializer"));
+  }
+}
+
+}  // namespace
+}  // namespace velmora::test
