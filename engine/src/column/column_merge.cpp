@@ -1,6 +1,7 @@
 #include "column/column_merge.h"
 
 #include "base/panic.h"
+#include "column/mutable_column.h"
 
 namespace velmora {
 
@@ -8,6 +9,12 @@ std::vector<const Column*> column_refs(std::span<const Column> columns) {
   std::vector<const Column*> refs(columns.size());
   std::ranges::transform(columns, refs.begin(), [](const Column& column) { return &column; });
   return refs;
+}
+
+DataBlock freeze_block(std::span<MutableColumn> builders) {
+  std::vector<Column> columns(builders.size());
+  std::ranges::transform(builders, columns.begin(), &MutableColumn::task_as_column);
+  return DataBlock::from_columns(std::move(columns));
 }
 
 void ColumnMergeCache::flush(ColumnRefs sources) {

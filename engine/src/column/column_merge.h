@@ -9,6 +9,8 @@
 
 namespace velmora {
 
+class MutableColumn;
+
 /// The column at `position` of each block, as sources of a merge. `block_of` leads from an item to its DataBlock.
 template <class List, class BlockOf = std::identity>
 std::vector<const Column*> column_refs_at(const List& blocks, size_t position, BlockOf block_of = {}) {
@@ -20,6 +22,9 @@ std::vector<const Column*> column_refs_at(const List& blocks, size_t position, B
 
 /// The addresses of the columns, as sources of a merge.
 std::vector<const Column*> column_refs(std::span<const Column> columns);
+
+/// A block of the rows that the builders hold, which are left empty and reusable.
+DataBlock freeze_block(std::span<MutableColumn> builders);
 
 /// A column under assembly. Its owner adds to `indexes`, and flushes while the sources that they name are at hand.
 struct ColumnMergeCache {

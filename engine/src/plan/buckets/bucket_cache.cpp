@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "base/panic.h"
+#include "column/column_merge.h"
 #include "runtime/runtime.h"
 #include "task/session.h"
 
@@ -18,9 +19,7 @@ constexpr size_t kUncopiedRows = 512;
 
 }  // namespace
 
-BucketCache::CacheItem::CacheItem(std::span<const ColumnType> meta) {
-  for (const ColumnType type : meta) columns_.emplace_back(type);
-}
+BucketCache::CacheItem::CacheItem(std::span<const ColumnType> meta) : columns_(meta.begin(), meta.end()) {}
 
 void BucketCache::CacheItem::append(const BucketRecord& source, const RowIndexes& rows, size_t expected_rows) {
   const bool is_first = hashes_.empty();
@@ -34,11 +33,7 @@ void BucketCache::CacheItem::append(const BucketRecord& source, const RowIndexes
   }
 }
 
-BucketRecord BucketCache::CacheItem::take() {
-  std::vector<Column> columns(columns_.size());
-  std::ranges::transform(columns_, columns.begin(), &MutableColumn::task_as_column);
-  return {hashes_.freeze(), DataBlock::from_columns(std::move(columns))};
-}
+BucketRecord BucketCache::CacheItem::take() { return {hashes_.freeze(), freeze_block(columns_)}; }
 
 BucketCache::BucketCache(ElasticBuckets& buckets, const Session& session) : set_(buckets), session_(session) {
   resize_cache();

@@ -74,8 +74,8 @@ Async<Status> WorkerGroup::finish(Status feeding) {
   // STOP is answered only after the running execution has ended.
   for (const Sender<TaskCmd>& worker : commands_) failure_->record(co_await Task::async_stop(worker));
   commands_.clear();
-  failure_->record(std::move(feeding));
-  failure_->record(ctx_.session->check_canceled());
+  // Workers that saw the cancel flag first have closed their inputs, which is then not the cause of anything.
+  failure_->record(ctx_.session->is_canceled() ? fail(Error::task_cancel()) : std::move(feeding));
   co_return failure_->status();
 }
 

@@ -3,7 +3,9 @@
 #include <bit>
 
 #include "column/column_merge.h"
+#include "column/mutable_column.h"
 #include "runtime/first_failure.h"
+#include "task/session.h"
 
 namespace velmora {
 namespace {
@@ -29,10 +31,8 @@ Async<Status> take_jobs(std::atomic<size_t>& next, size_t count, const Job& job)
 
 Async<Status> run_jobs(size_t count, size_t workers, Job job) {
   std::atomic<size_t> next = 0;
-  workers = std::min(workers, count);
-  if (workers <= 1) co_return co_await take_jobs(next, count, job);
   std::vector<Async<Status>> takers;
-  while (takers.size() < workers) takers.push_back(take_jobs(next, count, job));
+  while (takers.size() < std::min(workers, count)) takers.push_back(take_jobs(next, count, job));
   co_return co_await run_side_by_side(std::move(takers));
 }
 
@@ -46,33 +46,61 @@ ConcurrentHashTable::ConcurrentHashTable(size_t rows)
 }
 
 Async<Result<std::unique_ptr<const ConcurrentHashTable>>> ConcurrentHashTable::build(std::span<const ColumnType> meta,
-                                                                                     std::vector<BucketRecord> records,
-                                                                                     size_t workers) {
-  size_t rows = 0;
-  std::vector<size_t> first_rows;
-  for (const BucketRecord& record : records) first_rows.push_back(std::exchange(rows, rows + record.rows()));
+                                                                                     Bucket& bucket, size_t workers,
+                                                                                     const Session& session) {
+  const size_t rows = bucket.rows();
   if (rows > INT32_MAX) co_return internal_error("a join hash table cannot hold {} rows", rows);
-  workers = std::min(workers, rows / kRowsPerWorker + 1);
   std::unique_ptr<ConcurrentHashTable> table(new ConcurrentHashTable(rows));
+  workers = std::min(workers, rows / kRowsPerWorker);
+  if (workers > 1) {
+    CO_TRY(co_await table->fill_side_by_side(meta, bucket, workers));
+  } else {
+    CO_TRY(co_await table->fill_alone(meta, bucket, session));
+  }
+  co_return std::move(table);
+}
 
-  const std::span<uint32_t> slots = table->slots_.span();
-  const size_t share = std::min(slots.size(), kSlotsPerJob);
-  CO_TRY(co_await run_jobs(slots.size() / share, workers,
-                           [&](size_t job) { std::ranges::fill(slots.subspan(job * share, share), 0); }));
+Async<Status> ConcurrentHashTable::fill_alone(std::span<const ColumnType> meta, Bucket& bucket,
+                                              const Session& session) {
+  std::ranges::fill(slots_, 0);
+  std::vector<MutableColumn> columns(meta.begin(), meta.end());
+  size_t first_row = 0;
+  while (const auto record = CO_TRY(bucket.read())) {
+    CO_TRY(session.check_canceled());
+    put<false>(std::exchange(first_row, first_row + record->rows()), record->hashes.span());
+    for (size_t index = 0; MutableColumn & column : columns) {
+      column.extend_column(record->block.column(index++));
+      column.reserve(bucket.rows());
+    }
+    co_await YieldIfBusy{};
+  }
+  rows_ = freeze_block(columns);
+  co_return {};
+}
+
+Async<Status> ConcurrentHashTable::fill_side_by_side(std::span<const ColumnType> meta, Bucket& bucket, size_t workers) {
+  std::vector<BucketRecord> records;
+  std::vector<size_t> first_rows = {0};
+  while (auto record = CO_TRY(bucket.read())) {
+    first_rows.push_back(first_rows.back() + record->rows());
+    records.push_back(*std::move(record));
+  }
+
+  const size_t share = std::min(slots_.size(), kSlotsPerJob);
+  CO_TRY(co_await run_jobs(slots_.size() / share, workers,
+                           [&](size_t job) { std::fill_n(slots_.data() + job * share, share, 0); }));
 
   // The columns are the longest jobs, so they go first.
   std::vector<Column> columns(meta.size());
   CO_TRY(co_await run_jobs(meta.size() + records.size(), workers, [&](size_t job) {
     if (job < meta.size()) {
       columns[job] = Column::concatenate(meta[job], column_refs_at(records, job, &BucketRecord::block));
-      return;
+    } else {
+      put<true>(first_rows[job - meta.size()], records[job - meta.size()].hashes.span());
     }
-    const size_t index = job - meta.size();
-    const std::span<const uint64_t> hashes = records[index].hashes.span();
-    workers > 1 ? table->put<true>(first_rows[index], hashes) : table->put<false>(first_rows[index], hashes);
   }));
-  table->rows_ = DataBlock::from_columns(std::move(columns));
-  co_return std::move(table);
+  rows_ = DataBlock::from_columns(std::move(columns));
+  co_return {};
 }
 
 template <bool kShared>

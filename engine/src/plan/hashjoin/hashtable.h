@@ -11,6 +11,8 @@
 
 namespace velmora {
 
+class Session;
+
 class ConcurrentHashTable {
  public:
   /// Link n is that of row n - 1. Link 0 ends every chain, and may be read.
@@ -25,10 +27,10 @@ class ConcurrentHashTable {
     uint32_t link;
   };
 
-  /// The number of rows is known by now, so the table never has to grow.
+  /// Empties a read-only bucket, whose blocks have the types `meta`. It knows its row count, so the table never grows.
   static Async<Result<std::unique_ptr<const ConcurrentHashTable>>> build(std::span<const ColumnType> meta,
-                                                                         std::vector<BucketRecord> records,
-                                                                         size_t workers);
+                                                                         Bucket& bucket, size_t workers,
+                                                                         const Session& session);
 
   /// The blocks of the records, one after the other.
   const DataBlock& rows() const { return rows_; }
@@ -42,6 +44,10 @@ class ConcurrentHashTable {
  private:
   /// Allocates, and leaves the slots to be cleared.
   explicit ConcurrentHashTable(size_t rows);
+
+  /// Holds one record at a time.
+  Async<Status> fill_alone(std::span<const ColumnType> meta, Bucket& bucket, const Session& session);
+  Async<Status> fill_side_by_side(std::span<const ColumnType> meta, Bucket& bucket, size_t workers);
 
   /// Links the rows from `first_row` on. `kShared` if other threads do the same meanwhile.
   template <bool kShared>

@@ -54,12 +54,7 @@ Async<Status> HybridHashJoin::prepare_probe_once(const Session& session) {
 Async<Result<HybridHashJoin::Table>> HybridHashJoin::build_hashtable(Bucket& bucket, size_t workers,
                                                                      const Session& session) const {
   bucket.mark_readonly();
-  std::vector<BucketRecord> records;
-  while (auto record = CO_TRY(bucket.read())) {
-    CO_TRY(session.check_canceled());
-    records.push_back(*std::move(record));
-  }
-  Table table = CO_TRY(co_await ConcurrentHashTable::build(inner_.meta(), std::move(records), workers));
+  Table table = CO_TRY(co_await ConcurrentHashTable::build(inner_.meta(), bucket, workers, session));
   logger.debug("build hash table for bucket, size: {}", table->mem_size());
   co_return table;
 }

@@ -19,7 +19,7 @@ namespace velmora {
 
 class HybridHashJoin {
  public:
-  /// The bytes of inner rows in one bucket above which there are made more buckets.
+  /// The bytes of inner rows in one bucket above which the buckets are split further.
   static constexpr uint64_t kBucketLimit = 40 << 20;
 
   HybridHashJoin(std::shared_ptr<const HashJoinState> state, uint64_t bucket_count, size_t concurrency);
