@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "plan/aggregate/hashagg.h"
 #include "plan/append/append.h"
 #include "plan/hashjoin/hash_join.h"
 #include "plan/hashjoin/workers.h"
@@ -15,6 +16,7 @@
 #include "plan/series.h"
 #include "plan/sort/merge_sort.h"
 #include "plan/sort/workers.h"
+#include "plan/unique.h"
 #include "scalar/catalog.h"
 
 namespace velmora {
@@ -35,7 +37,11 @@ void register_plan_nodes() {
     nodes.add<Nestloop>();
 
     // Exchange and pass-through
-    nodes.add<Append, Limit, Motion, Projection>();
+    nodes.add<Append, Limit, Motion, Projection, Unique>();
+
+    // Aggregation
+    nodes.add<FinalHashAggregation, HashAggWorker, HugePartitionedHashAggregation, PartialHashAggregation,
+              PartitionedHashAggregation, SimpleHashAggregation>();
 
     // Hash join
     nodes.add<HashJoin, HJBuilderWorker, HJProbeWorker>();

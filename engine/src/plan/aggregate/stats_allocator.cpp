@@ -1,0 +1,48 @@
+#include "plan/aggregate/stats_allocator.h"
+
+#include <array>
+
+namespace velmora {
+namespace {
+
+size_t round_up(size_t size, size_t align) { return (size + align - 1) / align * align; }
+
+}  // namespace
+
+RowLayout stats_layout(std::span<const Aggregate> aggs) {
+  RowLayout layout;
+  for (const Aggregate& aggregate : aggs) {
+    const StateLayout state = aggregate->state_layout();
+    layout.offsets.push_back(round_up(layout.row.size, state.align));
+    layout.row = {std::max(layout.row.align, state.align), layout.offsets.back() + state.size};
+  }
+  return layout;
+}
+
+void StatAllocator::for_rows_from(size_t first, auto visit) const {
+  std::array<std::byte*, 128> rows;
+  while (first < size_) {
+    const size_t count = std::min(rows.size(), size_ - first);
+    for (size_t i = 0; i < count; ++i) rows[i] = row(first++);
+    visit(StateRows(rows.data(), count));
+  }
+}
+
+StatAllocator::StatAllocator(std::span<const Aggregate> aggs)
+    : aggs_(aggs), layout_(stats_layout(aggs)), stride_(round_up(layout_.row.size, layout_.row.align)) {}
+
+StatAllocator::~StatAllocator() {
+  if (std::ranges::none_of(aggs_, &AggregateFunction::need_deinit)) return;
+  for_rows_from(0, [&](StateRows rows) {
+    for (size_t i = 0; i < aggs_.size(); ++i) aggs_[i]->deinit_state(rows, offset(i));
+  });
+}
+
+void StatAllocator::alloc_multi(size_t count) {
+  while (chunks_.size() * kChunkRows < size_ + count) chunks_.emplace_back(kChunkRows, stride_);
+  for_rows_from(std::exchange(size_, size_ + count), [&](StateRows rows) {
+    for (size_t i = 0; i < aggs_.size(); ++i) aggs_[i]->init_state(rows, offset(i));
+  });
+}
+
+}  // namespace velmora
