@@ -18,7 +18,8 @@ std::string seqscan(std::string_view schema, std::string_view table, const ReadF
   return task(fmt::format(R"({{"type":"SeqScan","schema":"{}","table":"{}","parallelism":{},"read_fields":{},)"
                           R"("quals":{},"targetlist":{},"snapshot_donor":{}}})",
                           schema, table, options.parallelism, json::to_string(fields), options.quals,
-                          options.targetlist, options.snapshot_donor));
+                          options.targetlist, options.snapshot_donor),
+              {}, options.resultattrs);
 }
 
 }  // namespace velmora::test

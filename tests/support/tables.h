@@ -31,6 +31,7 @@ struct SeqScanOptions {
   std::string quals = "null";
   std::string targetlist = "null";
   uint32_t snapshot_donor = 0;
+  std::vector<ColumnType> resultattrs;
 };
 
 std::string seqscan(std::string_view schema, std::string_view table, const ReadFields& fields,
