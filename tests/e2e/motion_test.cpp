@@ -99,6 +99,11 @@ TEST(Motion, WhateverAPeerSendsIsAResultOrAnError) {
   std::string frame;
   unwrap(TaskOutput(DataItem{0, block_of({int4s({1, 2})})}).generic_write(frame));
   const ForeignResponse good = make_response(0, frame);
+  const auto decimal_frame = [](std::string_view bytes) {
+    std::string body;
+    unwrap(TaskOutput(DataItem{0, block_of({column_of<DECIMAL>({bytes})})}).generic_write(body));
+    return make_response(0, body);
+  };
   const ForeignResponse text_frame = make_response(1, "\2\0\0\0\0\0\0\0\4oops"s);
 
   ScriptedPeer peer;
@@ -110,11 +115,15 @@ TEST(Motion, WhateverAPeerSendsIsAResultOrAnError) {
       {make_response(0, text_frame.body()), "entered unreachable code"},
       {make_response(1, frame), "entered unreachable code"},
       {text_frame, "<Panic> :oops"},
+      {decimal_frame("\1\0\0\0\xff\xff"s), "invalid DECIMAL"},
   };
   for (const auto& [response, text] : cases) {
     peer.responses = {good, response, good};
     EXPECT_THAT(client.run(plan), FailsWith(text));
   }
+  peer.responses = {decimal_frame("\1\0\0\0\0\0"s)};  // a zero that claims to be positive
+  const std::string quotient = call("DecimalDiv", {col(1, DECIMAL), col(1, DECIMAL)});
+  EXPECT_THAT(client.run(motion(peer.url(), series(0, 1), json_array({quotient}))), FailsWith("division by zero"));
   peer.responses = {good};
   EXPECT_EQ(rows_of(client.run(plan)), (Rows{"1", "2"}));
   peer.stopped = make_err_response("cannot stop");

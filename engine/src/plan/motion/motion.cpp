@@ -6,6 +6,7 @@
 #include "foreign_executor/client.h"
 #include "foreign_executor/heartbeats.h"
 #include "plan/frame/relay.h"
+#include "plan/motion/peer_frame.h"
 #include "task/context.h"
 
 namespace velmora {
@@ -33,14 +34,6 @@ class MotionReusableState final : public PlanResuableState {
   std::shared_ptr<Session> session_;
   uint64_t id_;
 };
-
-Result<TaskOutput> read_frame(std::string_view body) {
-  SliceSource source(body);
-  TaskOutput item = TRY(TaskOutput::generic_read(source));
-  // A corrupt count can make a frame seem to end early, and the rest would be rows that were silently lost.
-  if (source.remaining() != 0) return internal_error("{} bytes follow the end of a frame", source.remaining());
-  return item;
-}
 
 }  // namespace
 
@@ -93,7 +86,7 @@ Async<Status> Motion::receive(ResponseStream stream, const PlanExecuteContext& c
     if (!response) co_return {};
     if (response->kind() == kFailureKind) co_return co_await ctx.output.forward(parse_err(response->body()));
 
-    TaskOutput item = CO_TRY(read_frame(response->body()));
+    TaskOutput item = CO_TRY(read_peer_frame(response->body()));
     auto* data = std::get_if<DataItem>(&item);
     if (data == nullptr) panic_unreachable();
     const Status sent = co_await relay(std::move(*data), target_list_, scalar_params(ctx.params), ctx.output);
@@ -123,7 +116,7 @@ Async<Status> Motion::stop(const PlanConfig& config, Session& session, ReusableS
 }
 
 Error Motion::parse_err(std::string_view body) {
-  const Result<DataItem> data = unwrap(read_frame(body)).into_data();
+  const Result<DataItem> data = unwrap(read_peer_frame(body)).into_data();
   if (data) panic_unreachable();
   return data.error();
 }

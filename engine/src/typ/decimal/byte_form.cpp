@@ -79,6 +79,17 @@ std::expected<std::string, std::string_view> canonical_decimal(std::string_view 
                      bytes.substr(kDecimalHeaderBytes + 2 * first, 2 * (end - first)));
 }
 
+bool is_canonical_decimal(std::string_view bytes) {
+  const DecimalBytes form(bytes);
+  if (!form.has_valid_length()) return false;
+  const size_t count = form.digit_count();
+  if (count == 0) return form.weight() == 0 && (form.sign() == 0 || form.sign() == NUMERIC_NAN);
+  for (size_t i = 0; i < count; ++i) {
+    if (form.digit(i) < 0 || form.digit(i) >= kDecimalBase) return false;
+  }
+  return (form.sign() == 1 || form.sign() == -1) && form.digit(0) != 0 && form.digit(count - 1) != 0;
+}
+
 size_t encode_scaled(int64_t unscaled, int scale, char* out) {
   if (unscaled == 0) {
     write_header(out, 0, 0);

@@ -43,6 +43,8 @@ class DecimalBytes {
 
 /// The canonical form of bytes from outside, or the reason why they are no byte form.
 std::expected<std::string, std::string_view> canonical_decimal(std::string_view bytes);
+/// Whether `canonical_decimal` would give the same bytes back. Allocates nothing.
+bool is_canonical_decimal(std::string_view bytes);
 
 /// The largest scale whose unit, 10^scale, fits an int64_t.
 inline constexpr int kMaxDecimalScale = 18;
