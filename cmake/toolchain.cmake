@@ -34,3 +34,5 @@ if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=${VELMORA_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${VELMORA_SANITIZE})
 endif()
+
+option(VELMORA_FUZZ "Record the engine's coverage and build the fuzzers; needs the address sanitizer" OFF)
