@@ -4,6 +4,7 @@
 
 #include "plan/aggregate/hashagg.h"
 #include "plan/append/append.h"
+#include "plan/indexscan/index_scan.h"
 #include "plan/hashjoin/hash_join.h"
 #include "plan/hashjoin/workers.h"
 #include "plan/limit.h"
@@ -26,7 +27,7 @@ void register_plan_nodes() {
     json::Registry<PlanNode>& nodes = PlanNode::registry();
 
     // Scans
-    nodes.add<SeqScan, Series>();
+    nodes.add<IndexScan, SeqScan, Series>();
 
     // Scans of other servers
     nodes.add<RemoteScan>();

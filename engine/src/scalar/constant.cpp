@@ -6,8 +6,12 @@
 namespace velmora {
 
 Constant::Constant(const std::optional<Value>& value, ColumnType typ) : val_(MatValue::from_value(value)), typ_(typ) {
-  if (value && value->type() != typ && value->type() != ColumnType::BINARY) {
-    panic("not implemented: create constant for value {} with type {}", value->debug_string(), typ);
+  if (value) check_fits(*value, typ);
+}
+
+void Constant::check_fits(const Value& value, ColumnType typ) {
+  if (value.type() != typ && value.type() != ColumnType::BINARY) {
+    panic("not implemented: create constant for value {} with type {}", value.debug_string(), typ);
   }
 }
 

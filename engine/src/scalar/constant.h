@@ -15,6 +15,9 @@ class Constant final : public ScalarKind<Constant> {
   /// Copies the value, which must be NULL, BINARY or of type `typ`; panics on any other.
   Constant(const std::optional<Value>& value, ColumnType typ);
 
+  /// The constructor's check, for those who keep a value without copying it.
+  static void check_fits(const Value& value, ColumnType typ);
+
   /// Borrows from this node.
   std::optional<Value> value() const { return as_value(val_); }
 

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "base/panic.h"
+#include "plan/widen.h"
 #include "typ/collation.h"
 
 namespace velmora {
@@ -11,20 +12,13 @@ namespace {
 using enum ColumnType;
 
 int64_t as_integer(const Value& value) {
-  switch (value.type()) {
-    case INT2: return value_to_native<INT2>(value);
-    case INT4: return value_to_native<INT4>(value);
-    case INT8: return value_to_native<INT8>(value);
-    default: panic_unreachable();
-  }
+  if (const std::optional<int64_t> number = widen_integer(value)) return *number;
+  panic_unreachable();
 }
 
 double as_float(const Value& value) {
-  switch (value.type()) {
-    case FLOAT4: return value_to_native<FLOAT4>(value);
-    case FLOAT8: return value_to_native<FLOAT8>(value);
-    default: panic_unreachable();
-  }
+  if (const std::optional<double> number = widen_float(value)) return *number;
+  panic_unreachable();
 }
 
 struct IntegerPartitionKeyComparator final : json::WithFields<IntegerPartitionKeyComparator, PartitionKeyComparator> {

@@ -1,0 +1,85 @@
+#include "plan/indexscan/index_scan.h"
+
+#include "plan/indexscan/range_reader.h"
+#include "plan/storage/streaming_scan.h"
+#include "task/context.h"
+
+namespace velmora {
+namespace {
+
+struct IndexScanReusableState final : PlanResuableState {
+  std::unique_ptr<IndexCursor> cursor;
+};
+
+Async<> stream_ranges(IndexCursor& cursor, ScanRanges& ranges, uint64_t parallelism, const Session& session,
+                      ScanSink sink) {
+  while (const OneScanRange* range = ranges.next()) {
+    if (sink.sender.is_closed() || session.is_canceled()) break;
+    set_scan_range(cursor, *range);
+    co_await cursor.read_stream(parallelism, sink);
+  }
+}
+
+}  // namespace
+
+Async<Status> IndexScan::execute(PlanExecuteContext& ctx) const {
+  std::unique_ptr<IndexCursor> cursor = CO_TRY(co_await open_cursor(ctx));
+  CO_TRY(co_await (parallelism_ == 0 ? read_blocks(*cursor, ctx) : read_streams(*cursor, ctx)));
+  close_cursor(ctx, std::move(cursor));
+  co_return {};
+}
+
+Async<Result<std::unique_ptr<IndexCursor>>> IndexScan::open_cursor(PlanExecuteContext& ctx) const {
+  if (auto& kept = ctx.reusable_state<IndexScanReusableState>().cursor) co_return std::move(kept);
+
+  check(INDEX_CURSOR_OPEN != nullptr, "no storage is attached");
+  auto cursor = CO_TRY(
+      co_await INDEX_CURSOR_OPEN(ctx.session, index_.schema, index_.table, index_.name, index_only_, snapshot_donor_));
+  std::vector<std::string> key_columns = cursor->idx_col_namess();
+  key_columns.resize(std::min(key_columns.size(), cursor->idx_user_col_num()));
+  if (key_columns != index_.columns) {
+    co_return internal_error("{}' s definetion is inconsistent with storage", json::debug_string(index_));
+  }
+  CO_TRY(cursor->set_output_cols(read_fields_));
+  co_return cursor;
+}
+
+void IndexScan::close_cursor(PlanExecuteContext& ctx, std::unique_ptr<IndexCursor> cursor) {
+  ctx.reusable_state<IndexScanReusableState>().cursor = std::move(cursor);
+}
+
+Status IndexScan::eval_ranges(const PlanExecuteContext& ctx, Scope& scope, ScanRanges& ranges) const {
+  if (!scankeys_) return {};
+  const ScalarExecState state(SlotDummy{}, scalar_params(ctx.params));
+  const auto argument = [&](const ScalarNode& node) { return eval_argument(node, state, scope); };
+  return scankeys_->eval_scan_ranges(argument, scope, ranges);
+}
+
+Async<Status> IndexScan::read_blocks(IndexCursor& cursor, PlanExecuteContext& ctx) const {
+  Scope scope;
+  RangeReader reader(cursor, read_fields_, *ctx.session);
+  CO_TRY(eval_ranges(ctx, scope, reader.restart()));
+  while (CO_TRY(reader.read(kMaxScanBlockRows)) != 0) {
+    CO_TRY(co_await send_result(reader.take_block(), ctx));
+  }
+  co_return {};
+}
+
+Async<Status> IndexScan::read_streams(IndexCursor& cursor, PlanExecuteContext& ctx) const {
+  Scope scope;
+  ScanRanges ranges;
+  CO_TRY(eval_ranges(ctx, scope, ranges));
+  if (ranges.empty()) co_return {};
+  co_return co_await run_streaming_scan(ctx, quals_, targetlist_, [&](ScanSink sink) {
+    return stream_ranges(cursor, ranges, parallelism_, *ctx.session, std::move(sink));
+  });
+}
+
+Async<Status> IndexScan::send_result(DataBlock block, const PlanExecuteContext& ctx) const {
+  block = CO_TRY(filter_and_project(std::move(block), quals_, targetlist_, scalar_params(ctx.params)));
+  if (block.num_rows() != 0) co_return co_await ctx.send(std::move(block));
+  co_await YieldIfBusy{};
+  co_return {};
+}
+
+}  // namespace velmora

@@ -1,0 +1,40 @@
+// Reading key ranges in the calling task, a few rows or a block at a time.
+#pragma once
+
+#include <vector>
+
+#include "plan/indexscan/scan_ranges.h"
+#include "plan/storage/cursor.h"
+
+namespace velmora {
+
+/// The cursor's next read covers this range.
+void set_scan_range(IndexCursor& cursor, const OneScanRange& range);
+
+/// Collects the rows of successive reads in one buffer until they are taken. Borrows the cursor and the session.
+class RangeReader {
+ public:
+  RangeReader(IndexCursor& cursor, const ReadFields& fields, const Session& session);
+
+  /// Abandons the ranges being read, and gives the list in which to put the next ones. The buffer stays.
+  ScanRanges& restart() {
+    is_in_range_ = false;
+    return ranges_;
+  }
+
+  /// Buffers the next rows, at most `max_rows` and all of one range, and gives how many: 0 after the last range. Fails
+  /// with TaskCancel once the session is cancelled.
+  Result<size_t> read(size_t max_rows);
+
+  /// Empties the buffer.
+  DataBlock take_block();
+
+ private:
+  IndexCursor& cursor_;
+  const Session& session_;
+  ScanRanges ranges_;
+  bool is_in_range_ = false;
+  std::vector<MutableColumn> buffer_;
+};
+
+}  // namespace velmora
