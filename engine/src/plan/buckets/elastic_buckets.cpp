@@ -58,9 +58,11 @@ void ElasticBuckets::start_rescale(const BucketList& full) {
 void ElasticBuckets::finish_rescale(const BucketList& emptied) {
   const std::scoped_lock lock(mutex_);
   if (old_buckets_.get() != &emptied) return;
-  // A bucket that is still too large is probably one key, which no number of buckets splits.
+  // A bucket that is still too large is probably one key, which no number of buckets splits. One that is nearly
+  // so counts too, since other writers may still hold some of its rows.
   for (const Bucket& bucket : *buckets_) {
-    while (is_over_limit(bucket)) bucket_limit_ = std::max<uint64_t>(2 * bucket_limit_, 1);
+    const uint64_t expected_size = bucket.size() + bucket.size() / 3;
+    while (expected_size > bucket_limit_) bucket_limit_ = std::max<uint64_t>(2 * bucket_limit_, 1);
   }
   old_buckets_.reset();
   logger.info("scale buckets completed");
