@@ -4,9 +4,9 @@
 
 #include "plan/aggregate/hashagg.h"
 #include "plan/append/append.h"
-#include "plan/indexscan/index_scan.h"
 #include "plan/hashjoin/hash_join.h"
 #include "plan/hashjoin/workers.h"
+#include "plan/indexscan/index_scan.h"
 #include "plan/limit.h"
 #include "plan/motion/motion.h"
 #include "plan/projection.h"
