@@ -1,6 +1,7 @@
 // Loading 6 million rows of 16 columns, scanning them into blocks, and looking rows up by primary key.
 //
-// The ratios to watch: scan/8 against scan/1 and against read_pages/8, which only touches the table's memory.
+// The ratios to watch: scan/8 against scan/1 and against read_pages/8, which only touches the table's memory; and
+// the rate of a nested loop's outer rows against that of the bare lookups.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <thread>
 
 #include "runtime/spawn.h"
+#include "support/index_scans.h"
 #include "support/local_storage.h"
+#include "support/nestloops.h"
 #include "task/session.h"
 
 namespace velmora::test {
@@ -143,6 +146,23 @@ void lookup(benchmark::State& state, int64_t stride) {
 }
 BENCHMARK_CAPTURE(lookup, ascending, 1);
 BENCHMARK_CAPTURE(lookup, scattered, 618'031);
+
+/// The orders that have a late line, by a semi join through the primary key.
+void late_orders(benchmark::State& state, int orders, NestloopOptions join) {
+  loaded();
+  const std::string lines =
+      index_scan({"db", "line", "PRIMARY", {"orderkey", "linenumber"}}, {{"commitdate", DATE}, {"receiptdate", DATE}},
+                 {.scankeys = scan_keys({scan_key(1, INT4, BTStrategy::BTEqual, {param(0)})}, {}),
+                  .quals = op("DateLT", {col(1, DATE), col(2, DATE)})});
+  join.type = SEMI_JOIN;
+  join.nest_params = {{0, outer_col(1)}};
+  join.parallelism = state.range(0);
+  const PreparedTask prepared(nestloop(series(0, orders), lines, join));
+  for (auto _ : state) benchmark::DoNotOptimize(unwrap(prepared.execute()));
+  state.SetItemsProcessed(state.iterations() * orders);
+}
+BENCHMARK_CAPTURE(late_orders, batches, kOrders, {.batch_mode = true})->Arg(1)->Arg(8)->UseRealTime();
+BENCHMARK_CAPTURE(late_orders, normal, kOrders / 50, {})->Arg(1)->UseRealTime();
 
 }  // namespace
 }  // namespace velmora::test

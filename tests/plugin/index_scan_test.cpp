@@ -242,6 +242,17 @@ TEST_F(IndexScanTest, KeepsItsSnapshotWhileTheParametersChange) {
   }
 }
 
+TEST_F(IndexScanTest, KeepsItsSnapshotWhenTheConsumerLeavesEarly) {
+  PlanConfig settings = config();
+  settings.channel_size = 1;
+  const PreparedTask prepared(index_scan(indexed("int", Rows(20'000, "7")), kId), settings);
+  EXPECT_THAT(prepared.start().blocking_recv().value().into_data(), IsOk());
+  host::Connection writer;
+  writer.insert("db/t0", {"20000", "8"});
+  writer.commit();
+  EXPECT_EQ(rows_of(prepared.execute()).size(), 20'000);
+}
+
 TEST_F(IndexScanTest, ABillionRangesTakeNoMemoryAndStopOnACancel) {
   storage_.add("t", "id int, b int, c int, primary key (id, b, c)", "0\t0\t0\n");
   JsonList values, keys;

@@ -9,6 +9,7 @@
 #include "plan/indexscan/index_scan.h"
 #include "plan/limit.h"
 #include "plan/motion/motion.h"
+#include "plan/nestloop/nestloop.h"
 #include "plan/projection.h"
 #include "plan/remote/remote_scan.h"
 #include "plan/seqscan.h"
@@ -31,6 +32,9 @@ void register_plan_nodes() {
 
     // Scans of other servers
     nodes.add<RemoteScan>();
+
+    // Nested loop
+    nodes.add<Nestloop>();
 
     // Exchange and pass-through
     nodes.add<Append, Limit, Motion, Projection, Unique>();

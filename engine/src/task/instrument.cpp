@@ -1,7 +1,5 @@
 #include "task/instrument.h"
 
-#include <charconv>
-
 #include "base/panic.h"
 
 namespace velmora {
@@ -62,27 +60,6 @@ void InstrumentRecorder::stop_execute() {
 Instrumentation InstrumentRecorder::record() const {
   const std::scoped_lock lock(mutex_);
   return record_;
-}
-
-Status json::Codec<InstrumentationMap>::read(const Value& in, InstrumentationMap& out) {
-  if (!in.is(Value::Kind::Object)) return in.invalid_type("a map");
-  for (const Value& member : in.items()) {
-    const std::string_view key = member.key();
-    uint64_t id = 0;
-    const auto [end, failure] = std::from_chars(key.begin(), key.end(), id);
-    if (failure != std::errc{} || end != key.end()) return member.error("invalid key, expected a task id");
-    TRY(json::read(member, out[id]));
-  }
-  return {};
-}
-
-void json::Codec<InstrumentationMap>::write(Writer& out, const InstrumentationMap& records) {
-  out.begin_object();
-  for (const auto& [id, record] : records) {
-    out.key(std::to_string(id));
-    json::write(out, record);
-  }
-  out.end_object();
 }
 
 }  // namespace velmora

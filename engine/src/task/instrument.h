@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "json/fields.h"
+#include "json/map_codec.h"
 #include "runtime/timer_queue.h"
 
 namespace velmora {
@@ -57,13 +58,6 @@ class InstrumentRecorder {
   Instrumentation record_;
   Clock::time_point start_;
   bool awaiting_first_block_ = true;
-};
-
-/// An object whose keys are the ids in decimal.
-template <>
-struct json::Codec<InstrumentationMap> {
-  static Status read(const Value& in, InstrumentationMap& out);
-  static void write(Writer& out, const InstrumentationMap& records);
 };
 
 }  // namespace velmora

@@ -1,5 +1,7 @@
 #include "plan/indexscan/index_scan.h"
 
+#include "plan/indexscan/batch_normal.h"
+#include "plan/indexscan/batch_semianti.h"
 #include "plan/indexscan/range_reader.h"
 #include "plan/storage/streaming_scan.h"
 #include "task/context.h"
@@ -24,9 +26,34 @@ Async<> stream_ranges(IndexCursor& cursor, ScanRanges& ranges, uint64_t parallel
 
 Async<Status> IndexScan::execute(PlanExecuteContext& ctx) const {
   std::unique_ptr<IndexCursor> cursor = CO_TRY(co_await open_cursor(ctx));
-  CO_TRY(co_await (parallelism_ == 0 ? read_blocks(*cursor, ctx) : read_streams(*cursor, ctx)));
+  const Status status = co_await (parallelism_ == 0 ? read_blocks(*cursor, ctx) : read_streams(*cursor, ctx));
+  // A semi join stops listening at each match, and must find the same snapshot for its next row.
+  if (status || ctx.output.channel().is_closed()) close_cursor(ctx, std::move(cursor));
+  co_return status;
+}
+
+Async<Status> IndexScan::execute_batch(std::shared_ptr<const NLJoinBatch> batch, PlanExecuteContext& ctx) const {
+  std::unique_ptr<IndexCursor> cursor = CO_TRY(co_await open_cursor(ctx));
+  BatchScan scan(*this, *cursor, *batch, ctx);
+  NlJoinResultTool result(*batch->info, result_types(), ctx);
+  if (batch->info->jointype > LEFT_JOIN) {
+    CO_TRY(co_await execute_batch_anti_semi(*batch, scan, result));
+  } else {
+    CO_TRY(co_await execute_batch_normal_join(*batch, scan, result));
+  }
+  CO_TRY(co_await result.flush());
   close_cursor(ctx, std::move(cursor));
   co_return {};
+}
+
+std::vector<ColumnType> IndexScan::result_types() const {
+  std::vector<ColumnType> types;
+  if (targetlist_) {
+    for (const Expr& target : *targetlist_) types.push_back(target->typ());
+  } else {
+    for (const auto& [name, type] : read_fields_) types.push_back(type);
+  }
+  return types;
 }
 
 Async<Result<std::unique_ptr<IndexCursor>>> IndexScan::open_cursor(PlanExecuteContext& ctx) const {

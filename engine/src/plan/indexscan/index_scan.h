@@ -24,7 +24,7 @@ struct IndexInfo {
   std::vector<std::string> columns;  // the key columns as the planner knows them; storage must agree
 };
 
-/// A successful execution leaves its cursor, and so its snapshot, to the next one.
+/// An execution that succeeds, or loses its consumer, leaves its cursor, and so its snapshot, to the next one.
 class IndexScan final : public json::WithFields<IndexScan, PlanNode> {
  public:
   static constexpr std::string_view type_name = "IndexScan";
@@ -39,7 +39,16 @@ class IndexScan final : public json::WithFields<IndexScan, PlanNode> {
                       field("snapshot_donor", &IndexScan::snapshot_donor_)};
   }
 
+  bool can_execute_batch(const Task&) const override { return parallelism_ == 0; }
   Async<Status> execute(PlanExecuteContext& ctx) const override;
+  /// Looks up the inner rows of each outer row, and sends the join's result.
+  Async<Status> execute_batch(std::shared_ptr<const NLJoinBatch> batch, PlanExecuteContext& ctx) const override;
+
+  const std::optional<ScanKeys>& scankeys() const { return scankeys_; }
+  const ReadFields& read_fields() const { return read_fields_; }
+  const Quals& quals() const { return quals_; }
+  const TargetList& targetlist() const { return targetlist_; }
+  std::vector<ColumnType> result_types() const;
 
  private:
   Async<Result<std::unique_ptr<IndexCursor>>> open_cursor(PlanExecuteContext& ctx) const;

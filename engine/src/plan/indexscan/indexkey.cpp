@@ -219,7 +219,6 @@ Result<KeyValue> eval_argument(const ScalarNode& argument, const ScalarExecState
 }
 
 Status ScanKeys::eval_scan_ranges(const KeyArguments& arguments, Scope& scope, ScanRanges& ranges) const {
-  ranges.reset();
   return RangeWalk(*this, arguments, scope, ranges).run();
 }
 

@@ -43,7 +43,8 @@ struct ScanKeys {
     return std::tuple{field("scankeys", &ScanKeys::scankeys), field("comparators", &ScanKeys::comparators)};
   }
 
-  /// Replaces `ranges`, which then borrow from `scope`. Asks only for the arguments that it needs, each once.
+  /// Narrows `ranges`, which must be the whole index, and then borrow from `scope`. Asks only for the arguments that
+  /// it needs, each once.
   Status eval_scan_ranges(const KeyArguments& arguments, Scope& scope, ScanRanges& ranges) const;
 
   std::vector<IndexScanKey> scankeys;                                 // sorted by their first column

@@ -16,9 +16,11 @@ class RangeReader {
  public:
   RangeReader(IndexCursor& cursor, const ReadFields& fields, const Session& session);
 
-  /// Abandons the ranges being read, and gives the list in which to put the next ones. The buffer stays.
+  /// Abandons the ranges being read, and goes on to the whole index, or to what the caller makes of the list. The
+  /// buffer stays.
   ScanRanges& restart() {
     is_in_range_ = false;
+    ranges_.reset();
     return ranges_;
   }
 

@@ -1,7 +1,6 @@
 #include "plan/nestloop/nl_join_batch.h"
 
 #include "base/panic.h"
-#include "plan/frame/filter_project.h"
 
 namespace velmora {
 namespace {
@@ -9,21 +8,45 @@ namespace {
 /// An id sizes the parameter list.
 constexpr uint32_t kMaxParamId = 65535;
 
+std::optional<ParamVal>& entry_for(uint32_t id, ParamList& params) {
+  check(id <= kMaxParamId, "nest parameter id {} is above {}", id, kMaxParamId);
+  if (params.size() <= id) params.resize(id + 1);
+  return params[id];
+}
+
+Column eval_nest_param(const ScalarNode& expression, const ScalarExecState& state) {
+  Column values = unwrap(expression.vectorized_eval(state));
+  if (values.atttype() == expression.typ()) return values;
+  if (values.null_count() == values.len()) return Column::from_value(expression.typ(), std::nullopt, values.len());
+  for (size_t row = 0; row < values.len(); ++row) {
+    if (const std::optional<Value> value = values.value_at(row)) Constant::check_fits(*value, expression.typ());
+  }
+  return values;
+}
+
 }  // namespace
+
+void make_room_for(const NestParams& nest_params, ParamList& params) {
+  entry_for(nest_params.empty() ? 0 : nest_params.rbegin()->first, params);
+}
 
 NestParamValues::NestParamValues(const NLJoinInfo& info, const DataBlock& outer, const TaskParams& params) {
   const ScalarExecState state(SlotColumns{outer}, scalar_params(params));
   for (const auto& [id, expression] : info.nest_params) {
-    check(id <= kMaxParamId, "nest parameter id {} is above {}", id, kMaxParamId);
-    columns_.push_back({id, expression->typ(), unwrap(expression->vectorized_eval(state))});
+    columns_.push_back({id, expression->typ(), eval_nest_param(*expression, state)});
   }
 }
 
 void NestParamValues::bind_row(size_t row, ParamList& params) const {
-  for (const auto& [id, type, values] : columns_) {
-    if (params.size() <= id) params.resize(id + 1);
-    params[id] = ParamVal(Constant(values.value_at(row), type));
-  }
+  for (const auto& [id, type, values] : columns_) entry_for(id, params).emplace(Constant(values.value_at(row), type));
+}
+
+void NestParamValues::bind_param_columns(ParamList& params) const {
+  for (const auto& [id, type, values] : columns_) entry_for(id, params).emplace(values);
+}
+
+void NestParamValues::bind_param_columns(const RowIndexes& rows, ParamList& params) const {
+  for (const auto& [id, type, values] : columns_) entry_for(id, params).emplace(values.permute(rows));
 }
 
 }  // namespace velmora
