@@ -35,10 +35,16 @@ class RunProbe {
 class Merger {
  public:
   Merger(const SortOrder& order, const MergePartition& ranges)
-      : order_(order), inputs_(ranges.begin(), ranges.end()), losers_(ranges.size()) {}
+      : order_(order), inputs_(ranges.begin(), ranges.end()), losers_(ranges.size()) {
+    const size_t head_bytes = order.groups().front().size;
+    head_mask_ = head_bytes >= sizeof(Head) ? ~Head{0} : ~(~Head{0} >> 8 * head_bytes);
+  }
 
   Status start() {
-    for (Input& input : inputs_) TRY(load(input));
+    for (Input& input : inputs_) {
+      TRY(load(input));
+      read_head(input);
+    }
     winner_ = play(1);
     return {};
   }
@@ -51,11 +57,14 @@ class Merger {
       Input& input = inputs_[winner_];
       rows_.push_back(input.next);
       if (++input.next.row == input.block_end) TRY(load(input));
+      read_head(input);
       for (size_t node = (winner_ + inputs_.size()) / 2; node > 0; node /= 2) {
         const size_t rival = losers_[node];
         const bool rival_wins = beats(rival, winner_);
-        losers_[node] = rival_wins ? winner_ : rival;
-        winner_ = rival_wins ? rival : winner_;
+        // Without a branch, which would be mispredicted every other time.
+        const size_t swap = (rival ^ winner_) & -size_t{rival_wins};
+        losers_[node] ^= swap;
+        winner_ ^= swap;
       }
     }
     SortedBlock merged = order_.reorder_data(sources_, rows_);
@@ -64,10 +73,14 @@ class Merger {
   }
 
  private:
+  /// The first bytes of a row's first key group as a number, which decides nearly all comparisons.
+  using Head = unsigned __int128;
+
   struct Input {
     Input(const RunRange& range) : unread(range) {}
     bool is_done() const { return next.row == block_end; }
 
+    Head head = 0;
     RunRange unread;
     RowRef next;
     uint32_t block_end = 0;
@@ -85,6 +98,14 @@ class Merger {
     return {};
   }
 
+  void read_head(Input& input) const {
+    input.head = ~Head{0};
+    if (input.is_done()) return;
+    std::memcpy(&input.head, order_.entry(sources_[input.next.source], input.next.row), sizeof(Head));
+    input.head = __builtin_bswap64(input.head >> 64) | Head{__builtin_bswap64(input.head)} << 64;
+    input.head &= head_mask_;
+  }
+
   /// The inputs are the leaves of a binary tree whose inner nodes are numbered from 1.
   size_t play(size_t node) {
     if (node >= inputs_.size()) return node - inputs_.size();
@@ -95,6 +116,13 @@ class Merger {
   }
 
   bool beats(size_t a, size_t b) const {
+    if (inputs_[a].head == inputs_[b].head) [[unlikely]] {
+      return beats_on_tied_heads(a, b);
+    }
+    return inputs_[a].head < inputs_[b].head;
+  }
+
+  bool beats_on_tied_heads(size_t a, size_t b) const {
     const Input& left = inputs_[a];
     const Input& right = inputs_[b];
     if (left.is_done() || right.is_done()) return right.is_done();
@@ -117,6 +145,7 @@ class Merger {
   std::vector<Input> inputs_;
   std::vector<size_t> losers_;
   size_t winner_ = 0;
+  Head head_mask_;
   std::vector<SortedBlock> sources_;  // the blocks that the rows of the next output block lie in
   std::vector<RowRef> rows_;
 };
