@@ -71,6 +71,12 @@ class Bench {
 
   std::vector<DataBlock> run(const Fragment& fragment) { return unwrap(client_.run(fragment.plan, settings_)); }
 
+  /// Lets the node give back what earlier fragments took, so that it is not counted as the next one's.
+  void settle() {
+    test::eventually([&] { return static_cast<double>(test::process_status(pid(), "VmRSS")) < idle_kib_ + 16 * 1024; },
+                     std::chrono::seconds(3));
+  }
+
   void report(const Fragment& fragment) {
     std::ofstream(fmt::format("/proc/{}/clear_refs", pid())) << 5;  // the peak starts over from what is resident now
     std::vector<double> times(options_.runs);
@@ -120,6 +126,7 @@ int run_benchmark(const Options& options) {
   int wrong = 0;
   for (const Fragment& fragment : fragments(data, options.threads)) {
     if (!fragment.name.contains(options.only)) continue;
+    bench.settle();
     const std::vector<DataBlock> result = bench.run(fragment);
     bench.report(fragment);
     if (const Status checked = reference ? reference->check(fragment, result) : Status{}; !checked) {

@@ -1,5 +1,6 @@
 #include "column/buffer_pool.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/mman.h>
 
@@ -16,7 +17,7 @@ namespace velmora {
 namespace {
 
 /// AddressSanitizer has to see every block being freed.
-constexpr size_t kMaxIdleBytes = __has_feature(address_sanitizer) ? 0 : 256 << 20;
+constexpr size_t kMaxIdleBytes = __has_feature(address_sanitizer) ? 0 : 1 << 30;
 constexpr size_t kMaxPooledBytes = 32 << 20;
 constexpr size_t kShards = 8;
 
@@ -122,8 +123,11 @@ void give_back(PooledBlock block) {
 
 void release_idle_blocks() {
   const uint64_t current = epoch++;
+  size_t bytes_before = 0;
+  size_t bytes_after = 0;
   for (Shard& shard : shards) {
     const std::scoped_lock lock(shard.mutex);
+    bytes_before += shard.idle_bytes;
     for (std::atomic<Idle*>& list : shard.lists) {
       Idle newest{.next = list};
       Idle* last_kept = &newest;
@@ -136,7 +140,11 @@ void release_idle_blocks() {
       }
       list = newest.next;
     }
+    bytes_after += shard.idle_bytes;
   }
+  // The node has gone quiet. The C library would keep what a burst of queries took, in the middle of its heaps, for
+  // ever.
+  if (bytes_before != 0 && bytes_after == 0) ::malloc_trim(0);
 }
 
 }  // namespace velmora
