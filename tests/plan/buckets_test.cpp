@@ -48,7 +48,7 @@ TEST(Buckets, EveryRowEndsUpOnceInTheBucketOfItsHash) {
       {"rounded up", 5, ElasticBuckets::kNoLimit, INT32_MAX, 8, 8},
       {"capped", UINT64_MAX, 0, INT32_MAX, 1024, 1024},
       {"rescaled again and again", 1, 200'000, INT32_MAX, 8, 64},
-      {"one hot key", 1, 1'000'000, 1, 4, 64},
+      {"one hot key", 1, 1'000'000, 1, 4, 256},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);

@@ -46,7 +46,6 @@ class Allocation {
  private:
   struct alignas(16) Header {
     std::atomic<uint32_t> references;
-    uint32_t padding;  // The bytes of the heap block that lie before this header.
     size_t capacity;
   };
 

@@ -3,6 +3,7 @@
 #include <fmt/ranges.h>
 
 #include "base/log.h"
+#include "column/buffer_pool.h"
 #include "foreign_executor/client.h"
 #include "task/engine_rt.h"
 
@@ -41,6 +42,7 @@ Async<> send_heartbeat(std::string peer, std::vector<uint64_t> ids) {
 Async<> heartbeats_check_loop() {
   while (!SHUTDOWN) {
     end_expired_tasks(kTaskTimeout);
+    release_idle_blocks();
     co_await sleep_for(kPeriod);
   }
 }

@@ -38,8 +38,17 @@ StatAllocator::~StatAllocator() {
   });
 }
 
+// Slabs double up to one huge page, so that few groups take little memory and many take few page faults.
+void StatAllocator::add_slab() {
+  constexpr size_t kSlabBytes = 2 << 20;
+  const size_t chunk_bytes = kChunkRows * stride_;
+  const size_t count = std::max<size_t>(1, std::min(chunks_.size(), kSlabBytes / std::max<size_t>(chunk_bytes, 1)));
+  std::byte* const slab = slabs_.emplace_back(count * kChunkRows, std::max<size_t>(stride_, 1)).data<std::byte>();
+  for (size_t chunk = 0; chunk < count; ++chunk) chunks_.push_back(slab + chunk * chunk_bytes);
+}
+
 void StatAllocator::alloc_multi(size_t count) {
-  while (chunks_.size() * kChunkRows < size_ + count) chunks_.emplace_back(kChunkRows, stride_);
+  while (chunks_.size() * kChunkRows < size_ + count) add_slab();
   for_rows_from(std::exchange(size_, size_ + count), [&](StateRows rows) {
     for (size_t i = 0; i < aggs_.size(); ++i) aggs_[i]->init_state(rows, offset(i));
   });

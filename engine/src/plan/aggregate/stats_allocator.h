@@ -26,9 +26,7 @@ class StatAllocator {
 
   size_t size() const { return size_; }
   size_t offset(size_t aggregate) const { return layout_.offsets[aggregate]; }
-  std::byte* row(size_t number) const {
-    return chunks_[number / kChunkRows].data<std::byte>() + number % kChunkRows * stride_;
-  }
+  std::byte* row(size_t number) const { return chunks_[number / kChunkRows] + number % kChunkRows * stride_; }
 
   /// Adds rows with initial states.
   void alloc_multi(size_t count);
@@ -36,13 +34,16 @@ class StatAllocator {
  private:
   static constexpr size_t kChunkRows = 512;
 
+  void add_slab();
+
   /// Calls `visit(StateRows)` for the rows from `first` on, a few at a time.
   void for_rows_from(size_t first, auto visit) const;
 
   std::span<const Aggregate> aggs_;
   RowLayout layout_;
   size_t stride_;
-  std::vector<Allocation> chunks_;
+  std::vector<Allocation> slabs_;
+  std::vector<std::byte*> chunks_;  // carved out of the slabs
   size_t size_ = 0;
 };
 

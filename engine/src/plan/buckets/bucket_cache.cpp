@@ -43,10 +43,8 @@ Async<Status> BucketCache::put(BucketRecord rows, Validity has_key) {
   check(rows.block.num_columns() == 0 || rows.block.num_rows() == rows.rows(), "a block and its keys differ in length");
   if (has_key && has_key->unset_bits() == 0) has_key.reset();
   CO_TRY(add(rows, has_key));
-  const bool leads_rescale = std::exchange(over_limit_, false) && set_.start_rescale(*list_);
-  CO_TRY(co_await resize_help());
-  if (leads_rescale) set_.finish_rescale();
-  co_return {};
+  if (std::exchange(over_limit_, false)) set_.start_rescale(*list_);
+  co_return co_await resize_help();
 }
 
 Status BucketCache::flush() {
@@ -134,6 +132,7 @@ Async<Status> BucketCache::resize_help() {
     }
   }
   over_limit_ = false;  // The end of the rescale deals with what the move has overfilled.
+  set_.finish_rescale(*parked);
   co_return {};
 }
 

@@ -46,21 +46,23 @@ std::shared_ptr<BucketList> ElasticBuckets::old_buckets() const {
   return old_buckets_;
 }
 
-bool ElasticBuckets::start_rescale(const BucketList& full) {
+void ElasticBuckets::start_rescale(const BucketList& full) {
   const std::scoped_lock lock(mutex_);
-  if (old_buckets_ || buckets_.get() != &full || full.size() == kMaxBuckets) return false;
+  if (old_buckets_ || buckets_.get() != &full || full.size() == kMaxBuckets) return;
   const uint64_t target = std::max<uint64_t>(2 * full.size(), min_buckets_);
   logger.info("scale buckets from {} to {}", full.size(), target);
   old_buckets_ = std::exchange(buckets_, create_buckets(target));
   for (Bucket& bucket : *old_buckets_) bucket.mark_readonly();
-  return true;
 }
 
-void ElasticBuckets::finish_rescale() {
+void ElasticBuckets::finish_rescale(const BucketList& emptied) {
   const std::scoped_lock lock(mutex_);
-  // A bucket that is still too large is probably one key, which no number of buckets splits.
+  if (old_buckets_.get() != &emptied) return;
+  // A bucket that is still too large is probably one key, which no number of buckets splits. One that is nearly
+  // so counts too, since other writers may still hold some of its rows.
   for (const Bucket& bucket : *buckets_) {
-    while (is_over_limit(bucket)) bucket_limit_ = std::max<uint64_t>(2 * bucket_limit_, 1);
+    const uint64_t expected_size = bucket.size() + bucket.size() / 3;
+    while (expected_size > bucket_limit_) bucket_limit_ = std::max<uint64_t>(2 * bucket_limit_, 1);
   }
   old_buckets_.reset();
   logger.info("scale buckets completed");

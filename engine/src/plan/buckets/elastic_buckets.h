@@ -41,12 +41,13 @@ class ElasticBuckets {
 
   bool is_over_limit(const Bucket& bucket) const { return bucket.size() > bucket_limit_; }
 
-  /// Replaces `full` with a longer list and parks it, read-only. The caller then sees to it that its records are moved,
-  /// and finishes. False if the set cannot grow, or another writer has got there first.
-  bool start_rescale(const BucketList& full);
+  /// Replaces `full` with a longer list and parks it, read-only, for the writers to move its records. Does nothing if
+  /// the set cannot grow, or another writer has got there first.
+  void start_rescale(const BucketList& full);
   /// The parked list; null unless a rescale is under way.
   std::shared_ptr<BucketList> old_buckets() const;
-  void finish_rescale();
+  /// For whoever finds the parked list empty. Only the first call counts, so no writer waits on a slower one.
+  void finish_rescale(const BucketList& emptied);
 
   const std::vector<ColumnType> meta_;
   const uint64_t min_buckets_;

@@ -11,6 +11,24 @@ constexpr size_t kMaxBatch = 8192;
 /// How many candidates ahead the first link of a chain is fetched; the second is fetched half as far ahead.
 constexpr size_t kLookahead = 32;
 
+/// Chains longer than this on average, as many inner rows to a key make them, are fetched whole ahead of their turn.
+constexpr size_t kLongChain = 3;
+constexpr size_t kMaxLinksFetched = 32;
+
+/// Walks `kLookahead` chains in step, so that their cache misses overlap instead of following one another.
+void fetch_chains(const ConcurrentHashTable::HashTableLink* links, const Candidate* candidates) {
+  std::array<uint32_t, kLookahead> heads;
+  std::ranges::transform(candidates, candidates + kLookahead, heads.begin(), &Candidate::link);
+  for (size_t step = 0, unfinished = 1; unfinished != 0 && step < kMaxLinksFetched; ++step) {
+    unfinished = 0;
+    for (uint32_t& link : heads) {
+      link = links[link].next;
+      __builtin_prefetch(&links[link]);
+      unfinished |= link;
+    }
+  }
+}
+
 }  // namespace
 
 void RowPairs::shrink(const Bitmap& selection) {
@@ -76,7 +94,12 @@ size_t HashTableProber::walk_chains(RowPairs& pairs, SameKey same_key) {
   uint32_t* const inner = pairs.inner.data();
   const size_t room = pairs.size();
   size_t found = 0;
+  size_t found_before = 0;  // at the start of the last group of candidates
   for (Candidate *candidate = &candidates_[position_], *end = &candidates_[count_]; candidate != end; ++candidate) {
+    if ((candidate - candidates_.data()) % kLookahead == 0 &&
+        std::exchange(found_before, found) + kLongChain * kLookahead < found) {
+      fetch_chains(links, candidate);
+    }
     __builtin_prefetch(&links[candidate[kLookahead].link]);
     __builtin_prefetch(&links[links[candidate[kLookahead / 2].link].next]);
     const uint32_t row = candidate->row;

@@ -35,7 +35,10 @@ class RunProbe {
 class Merger {
  public:
   Merger(const SortOrder& order, const MergePartition& ranges)
-      : order_(order), inputs_(ranges.begin(), ranges.end()), losers_(ranges.size()) {}
+      : order_(order), inputs_(ranges.begin(), ranges.end()), losers_(ranges.size()) {
+    const size_t head_bytes = order.groups().front().size;
+    head_mask_ = head_bytes >= sizeof(Head) ? ~Head{0} : ~(~Head{0} >> 8 * head_bytes);
+  }
 
   Status start() {
     for (Input& input : inputs_) TRY(load(input));
@@ -46,28 +49,47 @@ class Merger {
   bool is_done() const { return inputs_[winner_].is_done(); }
 
   Result<SortedBlock> merge_data() {
-    rows_.clear();
-    while (rows_.size() < kSortedBlockRows && !is_done()) {
-      Input& input = inputs_[winner_];
-      rows_.push_back(input.next);
-      if (++input.next.row == input.block_end) TRY(load(input));
-      for (size_t node = (winner_ + inputs_.size()) / 2; node > 0; node /= 2) {
-        const size_t rival = losers_[node];
-        const bool rival_wins = beats(rival, winner_);
-        losers_[node] = rival_wins ? winner_ : rival;
-        winner_ = rival_wins ? rival : winner_;
+    // In locals, which the compiler knows that the stores of the loop cannot change.
+    Input* const inputs = inputs_.data();
+    size_t* const losers = losers_.data();
+    const size_t leaves = inputs_.size();
+    const size_t entry_size = order_.entry_size();
+    size_t winner = winner_;
+
+    MutableBuffer<RowRef> rows(kSortedBlockRows);
+    size_t count = 0;
+    while (count < kSortedBlockRows && !inputs[winner].is_done()) {
+      Input& input = inputs[winner];
+      rows[count++] = input.next;
+      input.entry += entry_size;
+      if (++input.next.row == input.block_end) [[unlikely]] {
+        TRY(load(input));
+      } else {
+        input.head = head_of(input.entry);
+      }
+      for (size_t node = (winner + leaves) / 2; node > 0; node /= 2) {
+        // Swapped without a branch, which would be mispredicted every other time.
+        const size_t swap = (losers[node] ^ winner) & -size_t{beats(losers[node], winner)};
+        losers[node] ^= swap;
+        winner ^= swap;
       }
     }
-    SortedBlock merged = order_.reorder_data(sources_, rows_);
+    winner_ = winner;
+    SortedBlock merged = order_.reorder_data(sources_, rows.span().first(count));
     release_spent_blocks();
     return merged;
   }
 
  private:
+  /// The first bytes of a row's first key group as a number, which decides nearly all comparisons.
+  using Head = unsigned __int128;
+
   struct Input {
     Input(const RunRange& range) : unread(range) {}
     bool is_done() const { return next.row == block_end; }
 
+    Head head = 0;
+    const uint8_t* entry = nullptr;
     RunRange unread;
     RowRef next;
     uint32_t block_end = 0;
@@ -75,6 +97,7 @@ class Merger {
 
   Status load(Input& input) {
     auto& [run, start, end] = input.unread;
+    input.head = ~Head{0};
     if (start == end) return {};
     const size_t index = run->block_of(start);
     const uint64_t first_row = run->first_row(index);
@@ -82,7 +105,15 @@ class Merger {
     input.next = {static_cast<uint32_t>(sources_.size() - 1), static_cast<uint32_t>(start - first_row)};
     start = std::min(end, run->blocks[index].end);
     input.block_end = start - first_row;
+    input.entry = order_.entry(sources_.back(), input.next.row);
+    input.head = head_of(input.entry);
     return {};
+  }
+
+  Head head_of(const uint8_t* entry) const {
+    uint64_t words[2];
+    std::memcpy(words, entry, sizeof words);
+    return (Head{std::byteswap(words[0])} << 64 | std::byteswap(words[1])) & head_mask_;
   }
 
   /// The inputs are the leaves of a binary tree whose inner nodes are numbered from 1.
@@ -95,6 +126,13 @@ class Merger {
   }
 
   bool beats(size_t a, size_t b) const {
+    if (inputs_[a].head == inputs_[b].head) [[unlikely]] {
+      return beats_on_tied_heads(a, b);
+    }
+    return inputs_[a].head < inputs_[b].head;
+  }
+
+  [[gnu::noinline]] bool beats_on_tied_heads(size_t a, size_t b) const {
     const Input& left = inputs_[a];
     const Input& right = inputs_[b];
     if (left.is_done() || right.is_done()) return right.is_done();
@@ -117,8 +155,8 @@ class Merger {
   std::vector<Input> inputs_;
   std::vector<size_t> losers_;
   size_t winner_ = 0;
+  Head head_mask_;
   std::vector<SortedBlock> sources_;  // the blocks that the rows of the next output block lie in
-  std::vector<RowRef> rows_;
 };
 
 }  // namespace
