@@ -62,7 +62,10 @@ std::vector<Fragment> mixed_fragments(const Node& peer, const Node& victim) {
 
 class Load : public testing::Test {
  protected:
-  ~Load() noexcept override { stop_clients(); }
+  ~Load() noexcept override {
+    stop_clients();
+    ::unsetenv("MALLOC_TRIM_THRESHOLD_");
+  }
 
   void start_clients() {
     for (size_t seed = 1; seed <= kClients; ++seed) {
@@ -81,6 +84,8 @@ class Load : public testing::Test {
 
   static Node::Options with_table(const TablesDir& tables) {
     tables.add("db", "t", "id int primary key", fmt::format("{}\n", fmt::join(numbers_below(kRows), "\n")));
+    // Left to adapt this threshold, the C library keeps the top of each thread's heap, which would hide a leak.
+    ::setenv("MALLOC_TRIM_THRESHOLD_", "131072", 1);
     return {.tables = tables.path(), .log_level = "error"};
   }
 
