@@ -134,7 +134,7 @@ std::string pruned_append(std::string_view strategy) {
   return append({series(0, 2), series(2, 4)},
                 fmt::format(R"({{"other_subplans":[],"multi_prune_state":[[{{"schema":{{"partattrs":1,"strategy":"{}",)"
                             R"("bound_info":[{},{}],"indexes":[0,1,0],"default_index":1,"null_index":-1}},"nparts":2,)"
-                            R"("subplan_map":[0,1],"subpart_map":[-1,-1],"present_parts":[0,1],)"
+                            R"("subplan_map":[0,1],"subpart_map":[null,null],"present_parts":[0,1],)"
                             R"("exec_pruning_steps":{}}}]]}})",
                             strategy, bound(1), bound(5), steps));
 }

@@ -1,5 +1,6 @@
 // A node under many clients at once, a good part of which misbehave.
 
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -148,16 +149,27 @@ class Load : public testing::Test {
   std::vector<std::jthread> clients_;
 };
 
+/// Those of the host and the engine. gRPC's own pools grow to a size that depends on the processors, and stay there.
+size_t own_threads(pid_t pid) {
+  size_t count = 0;
+  for (const auto& thread : std::filesystem::directory_iterator(fmt::format("/proc/{}/task", pid))) {
+    std::string name;
+    std::ifstream(thread.path() / "comm") >> name;
+    count += name.starts_with("velmora") ? 1 : 0;
+  }
+  return count;
+}
+
 struct Resources {
   explicit Resources(pid_t pid)
       : descriptors(open_descriptors(pid)),
-        threads(process_status(pid, "Threads")),
+        threads(own_threads(pid)),
         resident_mib(process_status(pid, "VmRSS") / 1024) {}
 
-  /// gRPC keeps a few threads in reserve. A sanitizer holds on to freed memory, and finds leaks at the exit instead.
+  /// A sanitizer holds on to freed memory, and finds leaks at the exit instead.
   bool is_back_to(const Resources& start) const {
     const bool memory_is_back = __has_feature(address_sanitizer) || resident_mib <= start.resident_mib + 48;
-    return descriptors <= start.descriptors && threads <= start.threads + 4 && memory_is_back;
+    return descriptors <= start.descriptors && threads <= start.threads && memory_is_back;
   }
 
   std::string to_string() const {
