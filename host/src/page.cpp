@@ -50,7 +50,7 @@ Page& PageStore::init(page_no_t number, uint16_t level) {
 const Page& mtr_t::s_latch(const Page& page) {
   latches_.push_back({&page, false});
   page.latch.s_lock();
-  return page;
+  return page;  // NOLINT(bugprone-return-const-ref-from-parameter): pages are never temporaries
 }
 
 Page& mtr_t::x_latch(Page& page) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "runtime/spill_file.h"
+#include "support/file_size_limit.h"
 #include "support/hash_joins.h"
 #include "support/join_model.h"
 #include "support/matchers.h"
@@ -194,6 +195,20 @@ TEST(HashJoin, AFailureAnywhereEndsItWithTheCause) {
   EXPECT_THAT(run(hash_join(numbers, numbers, {.num_batches = 8})), FailsWith("No such file or directory"));
   EXPECT_EQ(count_rows(run(hash_join(numbers, numbers))), 200'000);
   set_engine_datadir("/tmp");
+  EXPECT_TRUE(eventually([&] { return open_descriptors(getpid()) <= descriptors; }));
+}
+
+TEST(HashJoin, AFullDiskEndsItWhicheverSideIsSpilling) {
+  const std::string few = series(0, 100);
+  const std::string many = series(0, 2'000'000);
+  const size_t descriptors = open_descriptors(getpid());
+  const auto join = [](const std::string& outer, const std::string& inner) {
+    const FileSizeLimit nearly_full(100'000);
+    return run(hash_join(outer, inner, {.num_batches = 8}));
+  };
+  EXPECT_EQ(count_rows(join(few, few)), 100);
+  EXPECT_THAT(join(few, many), FailsWith("File too large"));
+  EXPECT_THAT(join(many, few), FailsWith("File too large"));
   EXPECT_TRUE(eventually([&] { return open_descriptors(getpid()) <= descriptors; }));
 }
 

@@ -1,4 +1,3 @@
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -7,6 +6,7 @@
 
 #include "plan/sort/merge.h"
 #include "runtime/spawn.h"
+#include "support/file_size_limit.h"
 #include "support/matchers.h"
 #include "support/process.h"
 #include "support/sorts.h"
@@ -223,13 +223,10 @@ TEST(Sort, SpillFailuresAndStopEndItWithAnErrorAndLeaveNothingOpen) {
     EXPECT_THAT(collect(output), FailsWith("Task cancel"));
   }
 
-  rlimit file_size{};
-  ::getrlimit(RLIMIT_FSIZE, &file_size);
-  const rlimit nearly_full{100'000, file_size.rlim_max};
-  std::signal(SIGXFSZ, SIG_IGN);
-  ::setrlimit(RLIMIT_FSIZE, &nearly_full);
-  const auto overflowed = run(plan(INT32_MAX));
-  ::setrlimit(RLIMIT_FSIZE, &file_size);
+  const auto overflowed = [&] {
+    const FileSizeLimit nearly_full(100'000);
+    return run(plan(INT32_MAX));
+  }();
   EXPECT_THAT(overflowed, FailsWith("File too large"));
 
   std::filesystem::remove_all(directory.path());

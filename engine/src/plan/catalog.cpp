@@ -27,26 +27,11 @@ void register_plan_nodes() {
     register_scalar_nodes();
     json::Registry<PlanNode>& nodes = PlanNode::registry();
 
-    // Scans
-    nodes.add<IndexScan, SeqScan, Series>();
-
-    // Scans of other servers
-    nodes.add<RemoteScan>();
-
-    // Nested loop
-    nodes.add<Nestloop>();
-
-    // Exchange and pass-through
+    nodes.add<IndexScan, RemoteScan, SeqScan, Series>();
     nodes.add<Append, Limit, Motion, Projection, Unique>();
-
-    // Aggregation
+    nodes.add<HashJoin, HJBuilderWorker, HJProbeWorker, Nestloop>();
     nodes.add<FinalHashAggregation, HashAggWorker, HugePartitionedHashAggregation, PartialHashAggregation,
               PartitionedHashAggregation, SimpleHashAggregation>();
-
-    // Hash join
-    nodes.add<HashJoin, HJBuilderWorker, HJProbeWorker>();
-
-    // Sort
     nodes.add<GlobalSort, LocalSort, MergeSort>();
   });
 }

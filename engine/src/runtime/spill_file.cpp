@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <mutex>
-#include <system_error>
 
+#include "base/file_io.h"
 #include "base/utf8.h"
 
 namespace velmora {
@@ -21,10 +21,6 @@ std::string DATA_PATH = "/tmp";
 std::string data_path() {
   const std::scoped_lock lock(data_path_mutex);
   return DATA_PATH;
-}
-
-std::unexpected<Error> os_error(int number) {
-  return internal_error("{} (os error {})", std::generic_category().message(number), number);
 }
 
 }  // namespace
@@ -54,26 +50,11 @@ SpillFile::~SpillFile() {
 }
 
 Status SpillFile::write_at(uint64_t offset, std::string_view bytes) const {
-  while (!bytes.empty()) {
-    const ssize_t written = ::pwrite(descriptor_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return os_error(errno);
-    offset += written;
-    bytes.remove_prefix(written);
-  }
-  return {};
+  return write_fully_at(descriptor_, offset, std::as_bytes(std::span(bytes)));
 }
 
 Status SpillFile::read_at(uint64_t offset, std::span<char> bytes) const {
-  while (!bytes.empty()) {
-    const ssize_t read = ::pread(descriptor_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-    if (read < 0 && errno == EINTR) continue;
-    if (read < 0) return os_error(errno);
-    if (read == 0) return internal_error("failed to fill whole buffer");
-    offset += read;
-    bytes = bytes.subspan(read);
-  }
-  return {};
+  return read_fully_at(descriptor_, offset, std::as_writable_bytes(bytes));
 }
 
 }  // namespace velmora

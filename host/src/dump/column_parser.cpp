@@ -133,7 +133,7 @@ void parse_attribute(SqlLexer& sql, ParsedColumn& column) {
 }
 
 std::string collation_name(const CharsetClauses& clauses, bool has_binary_order) {
-  const std::string charset = clauses.charset.empty() ? "utf8mb4" : clauses.charset;
+  std::string charset = clauses.charset.empty() ? "utf8mb4" : clauses.charset;
   if (charset == "binary") return charset;
   if (has_binary_order) return charset + "_bin";
   if (!clauses.collation.empty()) return clauses.collation;

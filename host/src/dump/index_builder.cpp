@@ -26,6 +26,7 @@ uint64_t sort_prefix(const RecordField& field, const rec_t* rec) {
   if (field.is_null(rec) || !is_number(field.column->storage)) return 0;
   return visit_number(field.column->storage, [&]<class T>(T) -> uint64_t {
     if constexpr (std::is_floating_point_v<T>) return 0;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a signed byte is a number here, and keeps its sign
     const auto bits = static_cast<uint64_t>(read_unaligned<T>(rec + field.offset));
     return std::is_signed_v<T> ? bits ^ (uint64_t{1} << 63) : bits;
   });

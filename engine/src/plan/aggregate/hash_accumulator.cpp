@@ -134,7 +134,7 @@ Column Accumulator::line_up(const DataBlock& other) {
 Result<DataBlock> Accumulator::merge_and_get(const AggState& state, Accumulator* main,
                                              std::span<const std::unique_ptr<Accumulator>> distinct) {
   Accumulator& leader = main != nullptr ? *main : *checked_at(distinct, 0);
-  const DataBlock leading = TRY(leader.get());
+  DataBlock leading = TRY(leader.get());
   if (leading.num_columns() == 0) return leading;
 
   std::vector<Column> columns;

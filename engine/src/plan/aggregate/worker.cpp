@@ -38,7 +38,7 @@ class Aggregation {
       co_return co_await send_data(CO_TRY(std::move(distinct_).into_results(main_ ? &*main_ : nullptr)));
     }
     for (AccumulatorIterator batches = main_->iter(); std::optional<DataBlock> batch = batches.next();) {
-      CO_TRY(co_await send_data(*std::move(batch)));
+      CO_TRY(co_await send_data(std::move(*batch)));
     }
     co_return {};
   }

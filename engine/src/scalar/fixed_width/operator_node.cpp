@@ -2,26 +2,25 @@
 
 #include <fmt/format.h>
 
+#include <deque>
+
 #include "base/panic.h"
-#include "scalar/scalar_func.h"
+#include "scalar/kernel/operator_family.h"
 
 namespace velmora {
 namespace {
 
 struct Definition {
   std::string tag;
+  std::string signature;
   Kernel kernel;
 };
 
-class OperatorNode final : public ParentNode {
+class OperatorNode final : public OperatorFamily<OperatorNode, Definition> {
  public:
+  using OperatorFamily::OperatorFamily;
   static constexpr auto fields() { return std::tuple{field("inputs", &OperatorNode::input_)}; }
 
-  explicit OperatorNode(std::shared_ptr<const Definition> definition, ExprList inputs = {})
-      : ParentNode(std::move(inputs)), definition_(std::move(definition)) {}
-
-  std::string_view tag() const override { return definition_->tag; }
-  void write_fields(json::Writer& out) const override { json::write_fields(out, *this); }
   ColumnType typ() const override { return kernel().result_type; }
 
   Result<std::optional<MatValue>> eval(const ScalarExecState& state) const override {
@@ -36,16 +35,9 @@ class OperatorNode final : public ParentNode {
                         : vectorized_eval_binary(kernel(), *input_[0], *input_[1], state);
   }
 
-  bool equal(const ScalarNode& other) const override {
-    const auto* same = other.as<OperatorNode>();
-    return same != nullptr && same->definition_ == definition_ && json::equal_fields(*this, *same);
-  }
-
  private:
-  const Kernel& kernel() const { return definition_->kernel; }
+  const Kernel& kernel() const { return member_->kernel; }
   size_t arity() const { return kernel().operand_types.size(); }
-
-  std::shared_ptr<const Definition> definition_;
 };
 
 struct Spelling {
@@ -73,15 +65,9 @@ Spelling spelling_of(ColumnType type) {
 }  // namespace
 
 void add_operator(std::string tag, std::string signature, Kernel kernel) {
-  const auto definition = std::make_shared<const Definition>(Definition{std::move(tag), std::move(kernel)});
-  ScalarNode::registry().add(definition->tag, [definition](const json::Value& in) -> Result<Expr> {
-    auto node = std::make_shared<OperatorNode>(definition);
-    TRY(json::read_fields(in, *node, definition->tag));
-    return node;
-  });
-  ScalarFunc::add(std::move(signature), [definition](ExprList children, ColumnType, const std::string&) {
-    return std::make_shared<OperatorNode>(definition, std::move(children));
-  });
+  static std::deque<Definition> definitions;  // nodes point at them, so they must not move
+  definitions.push_back({std::move(tag), std::move(signature), std::move(kernel)});
+  OperatorNode::add_members({&definitions.back(), 1});
 }
 
 std::string_view tag_word(ColumnType type) { return spelling_of(type).tag_word; }

@@ -21,7 +21,7 @@ std::span<const std::string_view> enum_names(BoolType) {
 Result<std::optional<MatValue>> ScalarBool::eval(const ScalarExecState& state) const {
   bool saw_null = false;
   for (const Expr& operand : input_) {
-    const std::optional<MatValue> value = TRY(operand->eval(state));
+    std::optional<MatValue> value = TRY(operand->eval(state));
     saw_null |= !value;
     if (!value || value->type() != BOOL) continue;
     const bool truth = value_to_native<BOOL>(value->as_value());

@@ -15,6 +15,7 @@ KeyColumns::KeyColumns(ExprList expressions, const CollationNames& collations)
 
 std::vector<KeyEquality> KeyColumns::equalities(size_t strict_nans) const {
   std::vector<KeyEquality> equalities;
+  equalities.reserve(collations_.size());
   for (const Collation* collation : collations_) equalities.push_back({collation, equalities.size() < strict_nans});
   return equalities;
 }
