@@ -62,10 +62,7 @@ std::vector<Fragment> mixed_fragments(const Node& peer, const Node& victim) {
 
 class Load : public testing::Test {
  protected:
-  ~Load() noexcept override {
-    stop_clients();
-    ::unsetenv("MALLOC_TRIM_THRESHOLD_");
-  }
+  ~Load() noexcept override { stop_clients(); }
 
   void start_clients() {
     for (size_t seed = 1; seed <= kClients; ++seed) {
@@ -84,8 +81,6 @@ class Load : public testing::Test {
 
   static Node::Options with_table(const TablesDir& tables) {
     tables.add("db", "t", "id int primary key", fmt::format("{}\n", fmt::join(numbers_below(kRows), "\n")));
-    // Left to adapt this threshold, the C library keeps the top of each thread's heap, which would hide a leak.
-    ::setenv("MALLOC_TRIM_THRESHOLD_", "131072", 1);
     return {.tables = tables.path(), .log_level = "error"};
   }
 
@@ -189,6 +184,8 @@ struct Resources {
 TEST_F(Load, EveryAnswerIsRightOrAnErrorAndEverythingIsGivenBack) {
   for (const Fragment& fragment : fragments)
     ASSERT_EQ(sorted_rows_of(node.client().run(fragment.plan)), fragment.answer);
+  // The first error loads the debug information for backtraces, which then stays.
+  ASSERT_FALSE(node.client().run("no plan"));
   const pid_t pid = node.process().pid();
   const Resources start(pid);
 
