@@ -127,6 +127,16 @@ TEST(Collation, ComparisonsImagesAndPrefixesAgreeWithTheLibrary) {
   }
 }
 
+TEST(Collation, SubstringSearchFollowsTheCollation) {
+  const std::string_view text = "a Needle in it", needle = "needle";
+  for (const auto& [name, is_found] :
+       {std::pair{"latin1_swedish_ci", true}, {"utf8mb4_general_ci", true}, {"binary", false}}) {
+    CHARSET_INFO* charset = collation_named(name).charset();
+    EXPECT_EQ(my_strstr(charset, text.data(), text.size(), needle.data(), needle.size()) > 0, is_found) << name;
+    EXPECT_EQ(my_strstr_nth(charset, text.data(), text.size(), needle.data(), needle.size(), 99) > 0, is_found) << name;
+  }
+}
+
 TEST(LikePattern, AgreesWithTheLibrary) {
   const Pieces letters = {"a", "A", "b", "e", "é", " ", "\x01", "\x02", "_", "%", "\\", "abAB", "xxxxxxxxx"};
   const Pieces wildcards = {"a", "B", "e", "é", " ", "\x01", "_", "%", "%", "%", "%", "\\", "\\%", "ab"};
