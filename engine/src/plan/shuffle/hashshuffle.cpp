@@ -32,6 +32,7 @@ class Partition {
 
   Async<Status> send() {
     std::vector<Column> columns;
+    columns.reserve(columns_.size());
     for (MutableColumn& column : columns_) columns.push_back(column.task_as_column());
     rows_ = 0;
     if (co_await output_.send(DataItem{0, DataBlock::from_columns(std::move(columns))})) co_return {};

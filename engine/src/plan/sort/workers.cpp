@@ -37,6 +37,7 @@ Async<Result<std::vector<SBlocks>>> merge_runs(std::span<const SBlocks> runs, co
   std::vector<MergePartition> merges((runs.size() + kMergeWidth - 1) / kMergeWidth);
   for (size_t turn = 0; const SBlocks& run : runs) merges[turn++ % merges.size()].push_back({&run, 0, run.count()});
   std::vector<SBlocks> merged;
+  merged.reserve(merges.size());
   for (const MergePartition& merge : merges) merged.push_back(CO_TRY(co_await sort.merge_partition(merge, blocks)));
   co_return merged;
 }
