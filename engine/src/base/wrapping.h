@@ -27,9 +27,4 @@ constexpr T wrapping_mul(T a, std::type_identity_t<T> b) {
   return static_cast<T>(static_cast<detail::Modular<T>>(a) * static_cast<detail::Modular<T>>(b));
 }
 
-template <std::signed_integral T>
-constexpr T wrapping_neg(T a) {
-  return wrapping_sub(T{0}, a);
-}
-
 }  // namespace velmora

@@ -10,7 +10,7 @@
 //   };
 //
 // The reader takes an object, or an array of the values in table order. It ignores unknown keys and refuses repeated
-// ones. A field may be absent only if it is a std::optional or marked defaulted().
+// ones. A field may be absent only if it is a std::optional.
 #pragma once
 
 #include <string_view>
@@ -22,8 +22,6 @@ namespace velmora::json {
 
 template <class Owner, class T>
 struct Field {
-  /// May be absent, and then keeps its initial value.
-  constexpr Field defaulted() const { return {name, member, false, compared}; }
   /// Does not take part in equality.
   constexpr Field not_compared() const { return {name, member, required, false}; }
 
