@@ -104,6 +104,12 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
+/// gRPC's thread pool does not always free the few bytes with which it starts a thread.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the sanitizer chooses the name
+extern "C" [[gnu::visibility("default")]] const char* __lsan_default_suppressions() {
+  return "leak:ThreadPool::StartThread\nleak:libgpr.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const char* data, size_t size) {
   test_request({data, size});
   return 0;
