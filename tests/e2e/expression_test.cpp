@@ -29,6 +29,9 @@ TEST(Expressions, AFragmentComputesOverItsRowsAndOutlivesItsFailures) {
       {op("Plusi4", {col(1)}), "<Internal error> Plusi4 needs 2 inputs"},
       {col(0), "index out of bounds"},
       {param(0), "index out of bounds"},
+      // The left operand goes first even where it is computed from constants alone, so its failure is the one seen.
+      {op("Plusi4", {op("Divi4", {i4(INT32_MIN), i4(-1)}), op("Plusi4", {col(1)})}), "attempt to divide with overflow"},
+      {op("LTi4i4", {op("Divi4", {i4(INT32_MIN), i4(-1)}), op("Plusi4", {col(1)})}), "attempt to divide with overflow"},
   };
   for (const auto& [target, message] : failures) {
     EXPECT_THAT(client.run(projection(series(-2, 2), "null", json_array({target}))), FailsWith(message)) << target;

@@ -55,28 +55,41 @@ Validity Operands::validity() const {
 
 Result<Operands> resolve_operands(OperandNode left, OperandNode right, const ScalarExecState& state,
                                   Selection selection) {
-  // Results stay where they are until their one move into the pair: TRY would move each column twice more, which shows
-  // beside a kernel that takes a hundred nanoseconds for a block.
+  // The left operand goes first in every shape, so that of two failures the left one is reported. Results stay where
+  // they are until their one move into the pair: TRY would move each column twice more, which shows beside a kernel
+  // that takes a hundred nanoseconds for a block.
   const Shape shape = choose_shape(left, right, state, selection);
-  Result<Column> column = (shape == Shape::ValueColumn ? right : left).node.vectorized_eval(state, selection);
-  if (!column) return fail(column.error());
-  if (selection != nullptr && selection->len() != column->len()) {
-    return internal_error("an operand has {} rows, but its selection {}", column->len(), selection->len());
-  }
-
-  if (shape == Shape::ColumnColumn) {
-    Result<Column> other = right.node.vectorized_eval(state, selection);
-    if (!other) return fail(other.error());
-    if (column->len() != other->len()) {
-      return internal_error("the operands have {} and {} rows", column->len(), other->len());
+  const auto eval_column = [&](const ScalarNode& node) {
+    Result<Column> column = node.vectorized_eval(state, selection);
+    if (column && selection != nullptr && selection->len() != column->len()) {
+      return Result<Column>(
+          internal_error("an operand has {} rows, but its selection {}", column->len(), selection->len()));
     }
-    return Result<Operands>(std::in_place, *std::move(column), *std::move(other));
+    return column;
+  };
+
+  if (shape == Shape::ValueColumn) {
+    Result<std::optional<MatValue>> value = eval_as_value(left.node, state);
+    if (!value) return fail(value.error());
+    Result<Column> column = eval_column(right.node);
+    if (!column) return fail(column.error());
+    return Result<Operands>(std::in_place, *std::move(value), *std::move(column));
   }
 
-  Result<std::optional<MatValue>> value = eval_as_value((shape == Shape::ValueColumn ? left : right).node, state);
-  if (!value) return fail(value.error());
-  if (shape == Shape::ValueColumn) return Result<Operands>(std::in_place, *std::move(value), *std::move(column));
-  return Result<Operands>(std::in_place, *std::move(column), *std::move(value));
+  Result<Column> column = eval_column(left.node);
+  if (!column) return fail(column.error());
+  if (shape == Shape::ColumnValue) {
+    Result<std::optional<MatValue>> value = eval_as_value(right.node, state);
+    if (!value) return fail(value.error());
+    return Result<Operands>(std::in_place, *std::move(column), *std::move(value));
+  }
+
+  Result<Column> other = eval_column(right.node);
+  if (!other) return fail(other.error());
+  if (column->len() != other->len()) {
+    return internal_error("the operands have {} and {} rows", column->len(), other->len());
+  }
+  return Result<Operands>(std::in_place, *std::move(column), *std::move(other));
 }
 
 }  // namespace velmora

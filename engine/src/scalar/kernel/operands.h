@@ -51,7 +51,7 @@ struct OperandNode {
   ColumnType type;
 };
 
-/// Evaluates both operands, columns before values, and stops at the first error. A NULL spares nothing. Of two
+/// Evaluates both operands, the left one first, and stops at the first error. A NULL spares nothing. Of two
 /// constants the left one becomes a column. An operand that is computed from constants alone, such as a date minus an
 /// interval, becomes a value too, by the rules of block mode.
 ///
