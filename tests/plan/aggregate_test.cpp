@@ -133,10 +133,10 @@ TEST(Aggregate, GroupedWithOnlyDistinctAggregates) {
   state.aggs->erase(state.aggs->begin());
   state.targetlist->clear();
   for (Aggregate& aggregate : *state.aggs) {
-    const auto aggref = std::make_shared<ScalarAggref>(aggregate->aggref());
-    --aggref->aggno;
-    aggregate = make_aggfn(*aggref);
-    state.targetlist->push_back(aggref);
+    const NewAggregate renumbered = make_aggfn(aggregate->aggref());
+    --renumbered->aggref_mut().aggno;
+    state.targetlist->push_back(std::make_shared<ScalarAggref>(renumbered->aggref()));
+    aggregate = renumbered;
   }
   const std::string plan =
       query.partitioned(values({block_of({int4s({null, 1, 1, 1}), int4s({4, 2, 2, 3})})}), {INT4, INT4});

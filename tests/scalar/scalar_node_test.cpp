@@ -1,4 +1,6 @@
+#include "scalar/constant.h"
 #include "scalar/evaluate.h"
+#include "scalar/structural/aggref.h"
 #include "scalar/variable.h"
 
 namespace velmora::test {
@@ -44,8 +46,6 @@ TEST(ScalarNode, WritesWhatItReadAndEqualsOnlyItself) {
                           aggref("sum(int4)", 0, INT8, {a}, {.distinct = true}),
                           aggref("sum(int4)", 0, INT8, {a}, {.input_collation = {null}}),
                           op("Plusi4", {a, b}),
-                          op("Plusi4", {a, b, a}),
-                          op("Plusi4", {}),
                           op("Subi4", {a, b}),
                           date_part("DtkYear", a),
                           date_part("DtkDay", a),
@@ -64,6 +64,84 @@ TEST(ScalarNode, WritesWhatItReadAndEqualsOnlyItself) {
   EXPECT_EQ(json::debug_string(parse_expr(op("LTi4i4", {a, i4(5)}))),
             "LTi4i4 { inputs: [Variable { ty: INT4, varno: InnerVar, attrno: 1 }, "
             "Constant { val: Some(INT4(5)), typ: INT4 }] }");
+}
+
+TEST(ScalarNode, OperatorsCompareTheOperandsThatBothHave) {
+  const std::string a = col(1, INT2);
+  const std::string b = col(2, INT4);
+  const std::string c = col(3, INT2);
+  const Expr node = parse_expr(op("LTi2i4", {a, b}));
+  const std::pair<std::string, bool> cases[] = {
+      {op("LTi2i4", {a, b}), true},  {op("LTi2i4", {a, b, c}), true},    {op("LTi2i4", {}), true},
+      {op("LTi2i4", {a}), true},     {op("LTi2i4", {c, b}), false},      {op("LEi2i4", {a, b}), false},
+      {op("LTi4i2", {b, a}), false}, {call("DecimalLT", {a, b}), false}, {call("ScalarCoalesce", {a, b}), false},
+  };
+  for (const auto& [text, equal] : cases) {
+    EXPECT_EQ(node->equal(*parse_expr(text)), equal) << text;
+    EXPECT_EQ(parse_expr(text)->equal(*node), equal) << text;
+  }
+  // Other nodes evaluate all their operands, and equal nodes must give equal values.
+  EXPECT_FALSE(parse_expr(coalesce({a}))->equal(*parse_expr(coalesce({a, c}))));
+  EXPECT_FALSE(parse_expr(and_({a}))->equal(*parse_expr(and_({a, c}))));
+}
+
+/// Every node of the tree, the arguments of aggregates included.
+void collect_nodes(const ScalarNode& node, std::vector<const ScalarNode*>& nodes) {
+  nodes.push_back(&node);
+  for (const Expr& child : node.children()) collect_nodes(*child, nodes);
+  if (const auto* aggregate = node.as<ScalarAggref>()) {
+    for (const Expr& argument : aggregate->arguments) collect_nodes(*argument, nodes);
+  }
+}
+
+TEST(ScalarNode, ACloneSharesNothingAndEqualsItsSource) {
+  const std::string a = col(1, BINARY);
+  const JsonList trees = {
+      text("bytes that must be copied"),
+      param(3, INT8),
+      case_when(INT4, {is_null(a), i4(1), coalesce({op("Plusi4", {col(2), i4(1)}), null_of(INT4)})}),
+      and_({op("LTi4i4", {col(2), i4(5), col(3)}), not_(call("DecimalLT", {col(4, DECIMAL), col(4, DECIMAL)}))}),
+      call("SimpleTextMatch", {a},
+           R"("match_text":[37,97],"match_type":"MatchNormal","collation":"utf8mb4_bin","not":false)"),
+      aggref("sum(int4)", 0, INT8, {op("Plusi4", {col(2), i4(1)})}, {.input_collation = {"utf8mb4_bin"}}),
+      date_part("DtkYear", col(5, TIMESTAMP)),
+  };
+  for (const std::string& text : trees) {
+    const Expr source = parse_expr(text);
+    const Expr copy = source->clone();
+    EXPECT_EQ(json::to_string(copy), text);
+    EXPECT_TRUE(copy->equal(*source)) << text;
+    EXPECT_TRUE(source->equal(*copy)) << text;
+
+    std::vector<const ScalarNode*> ours;
+    std::vector<const ScalarNode*> theirs;
+    collect_nodes(*source, ours);
+    collect_nodes(*copy, theirs);
+    ASSERT_EQ(ours.size(), theirs.size()) << text;
+    for (const ScalarNode* node : ours) EXPECT_THAT(theirs, testing::Not(testing::Contains(node))) << text;
+  }
+
+  const Expr source = parse_expr(text("abc"));
+  const auto value_bytes = [](const Expr& node) { return node->as<Constant>()->value()->unwrap_binary().data(); };
+  EXPECT_NE(value_bytes(source->clone()), value_bytes(source));
+}
+
+TEST(ScalarNode, AChangeThroughChildrenMutLeavesTheSourceOfAClone) {
+  const std::string text = and_({col(1, BOOL), or_({col(2, BOOL), col(3, BOOL)})});
+  const Expr source = parse_expr(text);
+  const std::shared_ptr<ScalarNode> copy = source->clone();
+  ASSERT_EQ(copy->children_mut().size(), 2U);
+  EXPECT_EQ(copy->children_mut().data(), copy->children().data());
+
+  const std::shared_ptr<ScalarNode> inner = copy->children_mut()[1]->clone();
+  inner->children_mut()[0] = parse_expr(boolean(true));
+  copy->children_mut()[1] = inner;
+  copy->children_mut()[0] = parse_expr(col(4, BOOL));
+
+  EXPECT_EQ(json::to_string(source), text);
+  EXPECT_EQ(json::to_string(Expr(copy)), and_({col(4, BOOL), or_({boolean(true), col(3, BOOL)})}));
+  EXPECT_FALSE(copy->equal(*source));
+  EXPECT_TRUE(parse_expr(col(1))->clone()->children_mut().empty());
 }
 
 TEST(ScalarNode, ReadsKeysInAnyOrderAndNamesWhatIsWrong) {

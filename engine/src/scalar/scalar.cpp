@@ -1,10 +1,24 @@
 #include "scalar/scalar.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 json::Registry<ScalarNode>& ScalarNode::registry() {
   static json::Registry<ScalarNode> registry;
   return registry;
+}
+
+bool scalar_fields::equal(std::span<const Expr> a, std::span<const Expr> b) {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (!a[i]->equal(*b[i])) return false;
+  }
+  return true;
+}
+
+void scalar_fields::copy_deep(ExprList& nodes) {
+  for (Expr& node : nodes) node = node->clone();
 }
 
 Status ParentNode::require_operands(size_t count) const {

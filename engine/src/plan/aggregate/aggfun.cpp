@@ -14,7 +14,7 @@ namespace {
 struct KindEntry {
   std::string_view signature;
   std::string_view tag;
-  Aggregate (*make)(std::string_view tag, const ScalarAggref& aggref);
+  NewAggregate (*make)(std::string_view tag, const ScalarAggref& aggref);
   Result<Aggregate> (*read)(std::string_view tag, const json::Value& in);
 };
 
@@ -89,7 +89,7 @@ constexpr KindEntry AGG_FN_MAP[] = {
 constexpr std::string_view kTypeWords[] = {"bool", "int2", "int4",      "int8",        "float4",   "float8", "numeric",
                                            "date", "time", "timestamp", "timestamptz", "interval", "binary"};
 
-Aggregate make_kind(std::string_view signature, const ScalarAggref& aggref) {
+NewAggregate make_kind(std::string_view signature, const ScalarAggref& aggref) {
   const auto* entry = std::ranges::find(AGG_FN_MAP, signature, &KindEntry::signature);
   return entry != std::end(AGG_FN_MAP) ? entry->make(entry->tag, aggref) : nullptr;
 }
@@ -107,9 +107,9 @@ json::Registry<AggregateFunction>& AggregateFunction::registry() {
   return *registry;
 }
 
-Aggregate make_aggfn(const ScalarAggref& aggref) { return make_kind(aggref.signature, aggref); }
+NewAggregate make_aggfn(const ScalarAggref& aggref) { return make_kind(aggref.signature, aggref); }
 
-Aggregate make_any_aggfn(Expr argument, uint64_t aggno) {
+NewAggregate make_any_aggfn(Expr argument, uint64_t aggno) {
   ScalarAggref aggref;
   aggref.signature = "any";
   aggref.aggno = aggno;

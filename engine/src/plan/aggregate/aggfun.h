@@ -54,17 +54,21 @@ class AggregateFunction : public json::Tagged {
   virtual Column defaultfn() const = 0;
 
   virtual const ScalarAggref& aggref() const = 0;
+  /// The same call, to be changed by the one who has just made the aggregate and shares it with no one yet.
+  virtual ScalarAggref& aggref_mut() = 0;
   /// Nothing for count(*).
   virtual std::optional<ColumnType> input_type() const = 0;
   virtual ColumnType serialize_type() const = 0;
 };
 
 using Aggregate = std::shared_ptr<const AggregateFunction>;
+/// One that has just been made and that its maker still owns alone.
+using NewAggregate = std::shared_ptr<AggregateFunction>;
 
 /// The kind that the call's signature names, such as "sum(int4)"; null if there is none.
-Aggregate make_aggfn(const ScalarAggref& aggref);
+NewAggregate make_aggfn(const ScalarAggref& aggref);
 
 /// any() of the kind that suits the argument's type.
-Aggregate make_any_aggfn(Expr argument, uint64_t aggno);
+NewAggregate make_any_aggfn(Expr argument, uint64_t aggno);
 
 }  // namespace velmora

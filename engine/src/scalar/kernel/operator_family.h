@@ -38,8 +38,10 @@ class OperatorFamily : public ParentNode {
 
   bool equal(const ScalarNode& other) const final {
     const Kind* same = other.as<Kind>();
-    return same != nullptr && same->member_ == member_ && json::equal_fields(static_cast<const Kind&>(*this), *same);
+    return same != nullptr && same->member_ == member_ && equal_operator_fields(static_cast<const Kind&>(*this), *same);
   }
+
+  std::shared_ptr<ScalarNode> clone() const final { return clone_by_fields(static_cast<const Kind&>(*this)); }
 
  protected:
   const Member* member_;

@@ -25,7 +25,7 @@ class AggregateKind final : public AggregateFunction {
     return std::tuple{field("inner", &AggregateKind::inner_), field("aggref", &AggregateKind::aggref_)};
   }
 
-  static Aggregate make(std::string_view tag, const ScalarAggref& aggref) {
+  static NewAggregate make(std::string_view tag, const ScalarAggref& aggref) {
     return std::make_shared<AggregateKind>(tag, Core::from(aggref), aggref);
   }
 
@@ -81,6 +81,7 @@ class AggregateKind final : public AggregateFunction {
   Column defaultfn() const override { return inner_.defaultfn(); }
 
   const ScalarAggref& aggref() const override { return aggref_; }
+  ScalarAggref& aggref_mut() override { return aggref_; }
   std::optional<ColumnType> input_type() const override { return inner_.input_type(); }
 
   ColumnType serialize_type() const override {
