@@ -1,7 +1,9 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "e2e/snapshot_relay.h"
+#include "plan/remote/conn.h"
 #include "support/mariadb.h"
 #include "support/matchers.h"
 #include "support/node.h"
@@ -144,6 +146,20 @@ TEST_F(RemoteScan, EveryExecutionStartsFromAFreshSession) {
   EXPECT_EQ(relay.connections(), 1);
 }
 
+// In this process, which the test can tell the time.
+TEST_F(RemoteScan, ClosesAPooledConnectionIdleForFiveMinutes) {
+  const auto sessions = [&] {
+    return server.sql("select count(*) from information_schema.processlist where user = 'reader'");
+  };
+  EXPECT_EQ(rows_of(run(remote_scan(url, "select 1", {INT4}))), Rows{"1"});
+  close_idle_connections_of_pools(Clock::now() + std::chrono::minutes(4));
+  EXPECT_EQ(sessions(), "1\n");
+  close_idle_connections_of_pools(Clock::now() + std::chrono::minutes(6));
+  EXPECT_TRUE(eventually([&] { return sessions() == "0\n"; }));
+  EXPECT_EQ(rows_of(run(remote_scan(url, "select 2", {INT4}))), Rows{"2"});
+  EXPECT_EQ(relay.connections(), 2);
+}
+
 // Fixed-width result columns carry a bitmap in the stream also without a NULL; byte strings and BOOL only with one.
 TEST_F(RemoteScan, ResultColumnsKeepTheirValidityBitmaps) {
   const std::vector types = {INT4, FLOAT8, TIMESTAMP, BINARY, DECIMAL, BOOL};
@@ -190,15 +206,17 @@ TEST(RemoteScanTls, FilesThatAreNotRegularAreRefusedAndHoldNothingUp) {
 
 TEST(RemoteScanStop, IsNotHeldUpByAServerThatDoesNotAnswer) {
   const int port = free_port();
-  const int listener = listen_on_loopback(port);  // connections are accepted by the kernel, and never answered
+  const int listener = listen_on_loopback(port);
   ASSERT_GE(listener, 0);
   const Node node;
   NodeClient client = node.client();
   const uint64_t id =
       unwrap(client.prepare(remote_scan(fmt::format("mysql://u:p@127.0.0.1:{}/", port), "select 1", {INT4})));
   ResponseStream silent = unwrap(client.start(id));
+  const int connection = ::accept(listener, nullptr, nullptr);  // and never answered
   EXPECT_THAT(client.stop(id), IsOk());
   EXPECT_THAT(collect(silent), FailsWith("Task cancel"));
+  ::close(connection);
   ::close(listener);
 }
 
