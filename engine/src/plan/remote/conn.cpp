@@ -135,10 +135,10 @@ bool sweep_idle_connections(Clock::time_point now) {
 void Conn::Pool::put(Handle handle) {
   {
     const std::scoped_lock lock(mutex_);
-    if (idle_.size() >= kMaxIdleConnections) return;
-    idle_.put(std::move(handle), Clock::now());
+    if (idle_.size() < kMaxIdleConnections) idle_.put(std::exchange(handle, nullptr), Clock::now());
   }
-  if (!pools().sweeping.exchange(true)) start_sweeping(kIdleSweepPeriod, sweep_idle_connections);
+  // One beyond the limit is closed here, outside the lock.
+  if (!handle && !pools().sweeping.exchange(true)) start_sweeping(kIdleSweepPeriod, sweep_idle_connections);
 }
 
 Result<std::unique_ptr<Conn>> Conn::for_url(const std::string& url) {
