@@ -1,4 +1,9 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "e2e/snapshot_relay.h"
+#include "plan/remote/conn.h"
 #include "support/mariadb.h"
 #include "support/matchers.h"
 #include "support/node.h"
@@ -92,6 +97,7 @@ TEST_F(RemoteScan, WhatCannotBeDoneIsAnErrorAndTheNextQueryWorks) {
       {remote_scan(url_of(relay.port(), "wrongsecret"), "select 1", {INT4}), "Access denied"},
       {remote_scan(url_of(free_port()), "select 1", {INT4}), "Can't connect"},
       {remote_scan(url + "?nonsense", "select 1", {INT4}), "invalid database URL"},
+      {remote_scan(url + "@x?compress=false", "select 1", {INT4}), "to database 'shop@x'"},
       {remote_scan(url, "selec 1", {INT4}), "<Internal error> ERROR 1064"},
       {remote_scan(url, "select ?, ?", {INT4}, {i4(1)}), "takes 2 parameters, but 1 were given"},
       {remote_scan(url, "select ?", {DATE}, {constant<DATE>(INT32_MAX)}), "Timestamp out of range."},
@@ -129,6 +135,89 @@ TEST_F(RemoteScan, StreamsAnEndlessResultAndEndsWithItsConsumerItsConnectionOrIt
   ASSERT_TRUE(eventually([&] { return server.sql("show processlist").contains("sleep(1000)"); }));
   EXPECT_THAT(client.stop(id), IsOk());
   EXPECT_THAT(collect(silent), FailsWith("Task cancel"));
+}
+
+TEST_F(RemoteScan, EveryExecutionStartsFromAFreshSession) {
+  server.sql("use shop; create table stamps (ts timestamp); insert into stamps values ('2000-01-01 00:00:00');");
+  EXPECT_THAT(select("set time_zone = '+05:00', @seen = 1", {}), IsOk());
+  EXPECT_EQ(rows_of(select("select get_lock('held', 0)", {INT4})), Rows{"1"});
+  EXPECT_EQ(rows_of(select("select ts, @seen, is_used_lock('held') is null from stamps", {TIMESTAMP, BINARY, INT4})),
+            Rows{"0|NULL|1"});
+  EXPECT_EQ(relay.connections(), 1);
+}
+
+// In this process, which the test can tell the time.
+TEST_F(RemoteScan, ClosesAPooledConnectionIdleForFiveMinutes) {
+  const auto sessions = [&] {
+    return server.sql("select count(*) from information_schema.processlist where user = 'reader'");
+  };
+  EXPECT_EQ(rows_of(run(remote_scan(url, "select 1", {INT4}))), Rows{"1"});
+  close_idle_connections_of_pools(Clock::now() + std::chrono::minutes(4));
+  EXPECT_EQ(sessions(), "1\n");
+  close_idle_connections_of_pools(Clock::now() + std::chrono::minutes(6));
+  EXPECT_TRUE(eventually([&] { return sessions() == "0\n"; }));
+  EXPECT_EQ(rows_of(run(remote_scan(url, "select 2", {INT4}))), Rows{"2"});
+  EXPECT_EQ(relay.connections(), 2);
+}
+
+// Fixed-width result columns carry a bitmap in the stream also without a NULL; byte strings and BOOL only with one.
+TEST_F(RemoteScan, ResultColumnsKeepTheirValidityBitmaps) {
+  const std::vector types = {INT4, FLOAT8, TIMESTAMP, BINARY, DECIMAL, BOOL};
+  for (const int rows : {3, 4}) {  // the fourth row is NULL
+    const std::vector<DataBlock> blocks =
+        unwrap(select(fmt::format("select if(seq < 4, seq, null), if(seq < 4, seq / 2e0, null), "
+                                  "if(seq < 4, timestamp'2000-01-01 00:00:00', null), if(seq < 4, 'v', null), "
+                                  "if(seq < 4, 1.5, null), if(seq < 4, seq > 1, null) from seq_1_to_{}",
+                                  rows),
+                      types));
+    ASSERT_EQ(blocks.size(), 1);
+    for (size_t column = 0; column < types.size(); ++column) {
+      const Validity& validity = blocks[0].column(column).validity();
+      EXPECT_EQ(validity.has_value(), rows == 4 || column < 3) << "column " << column;
+      if (validity) EXPECT_EQ(validity->len(), rows);
+    }
+  }
+}
+
+TEST(RemoteScanTls, FilesThatAreNotRegularAreRefusedAndHoldNothingUp) {
+  const TempDir files;
+  const std::string ca = files.path() / "ca@tls.pem", key = files.path() / "key.pem", fifo = files.path() / "fifo";
+  Process openssl({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", ca});
+  ASSERT_EQ(openssl.wait(), 0) << openssl.output();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const MariaDb server({"--skip-name-resolve", "--ssl-cert=" + ca, "--ssl-key=" + key});
+  server.sql("create user reader@'127.0.0.1' identified by 'pw'");
+  const Node node;
+  NodeClient client = node.client();
+
+  const auto scan = [&](const std::string& file) {
+    return client.run(
+        remote_scan(fmt::format("mysql://reader:pw@127.0.0.1:{}/?require_ssl=true&ssl_ca={}", server.port(), file),
+                    "select 1", {INT4}));
+  };
+  for (const std::string& file : {fifo, files.path().string(), std::string("/dev/zero")}) {
+    EXPECT_THAT(scan(file), FailsWith("the ssl_ca option names no regular file")) << file;
+  }
+  EXPECT_THAT(scan(files.path() / "none"), FailsWith("the ssl_ca file cannot be read: No such file"));
+  // The server is reached, and refuses what it does not know.
+  EXPECT_THAT(scan(ca), FailsWith("Unknown system variable 'enable_sliced_cursors'"));
+}
+
+TEST(RemoteScanStop, IsNotHeldUpByAServerThatDoesNotAnswer) {
+  const int port = free_port();
+  const int listener = listen_on_loopback(port);
+  ASSERT_GE(listener, 0);
+  const Node node;
+  NodeClient client = node.client();
+  const uint64_t id =
+      unwrap(client.prepare(remote_scan(fmt::format("mysql://u:p@127.0.0.1:{}/", port), "select 1", {INT4})));
+  ResponseStream silent = unwrap(client.start(id));
+  const int connection = ::accept(listener, nullptr, nullptr);  // and never answered
+  EXPECT_THAT(client.stop(id), IsOk());
+  EXPECT_THAT(collect(silent), FailsWith("Task cancel"));
+  ::close(connection);
+  ::close(listener);
 }
 
 }  // namespace

@@ -192,5 +192,23 @@ TEST(Client, ReachesAPeerAgainOnceItIsBack) {
   EXPECT_THAT(client.run(series(0, 1)), IsOk());
 }
 
+TEST(Client, ClosesAConnectionIdleForFiveMinutes) {
+  const auto descriptors = [] { return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}); };
+  const Node node;
+  const std::string url = node.url();
+  const ForeignExecutorClient busy = unwrap(spawn_and_wait(get_connection(url)));  // so that gRPC has started
+  const auto before = descriptors();
+  put_connection(url, unwrap(spawn_and_wait(get_connection(url))));
+  EXPECT_GT(descriptors(), before);
+
+  close_idle_connections(Clock::now() + std::chrono::minutes(4));
+  std::optional<ForeignExecutorClient> kept = get_cached_connection(url);
+  ASSERT_TRUE(kept);
+  put_connection(url, *std::move(kept));
+  close_idle_connections(Clock::now() + std::chrono::minutes(6));
+  EXPECT_FALSE(get_cached_connection(url));
+  EXPECT_TRUE(eventually([&] { return descriptors() <= before; }));
+}
+
 }  // namespace
 }  // namespace velmora::test

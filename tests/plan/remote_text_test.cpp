@@ -6,14 +6,16 @@ namespace velmora::test {
 namespace {
 
 TEST(DatabaseUrl, IsDecodedAndNeverQuotedWhenRefused) {
-  const DatabaseUrl url = unwrap(DatabaseUrl::parse("mysql://a%40b:p@s/s?%25%2f%zz%4@[::1]:3307/d%20b?ssl_ca=%2Fca"));
+  const DatabaseUrl url =
+      unwrap(DatabaseUrl::parse("mysql://a%40b:p@s%2Fs%3F%25%2f%zz%4@[::1]:3307/d%20b@c?ssl_ca=/c@a"));
   EXPECT_EQ(std::tie(url.user, url.password, url.host, url.port, url.database, url.ssl_ca),
-            std::tuple("a@b", "p@s/s?%/%zz%4", "::1", 3307, "d b", "/ca"));
+            std::tuple("a@b", "p@s/s?%/%zz%4", "::1", 3307, "d b@c", "/c@a"));
   EXPECT_TRUE(url.require_ssl && url.verify_ca && !url.compress);
   EXPECT_FALSE(unwrap(DatabaseUrl::parse("mysql://host")).require_ssl);
 
-  for (const char* bad : {"http://u:secret@h", "mysql://u:secret@", "mysql://u:secret", "mysql://u:secret%00@h",
-                          "mysql://u:secret@h:65536", "mysql://h?secret=true", "mysql://h?compress=secret"}) {
+  for (const char* bad :
+       {"http://u:secret@h", "mysql://u:secret@", "mysql://u:secret", "mysql://u:secret%00@h",
+        "mysql://u:secret@h:65536", "mysql://u:se/cret@h", "mysql://h?secret=true", "mysql://h?compress=secret"}) {
     EXPECT_THAT(DatabaseUrl::parse(bad),
                 testing::AllOf(FailsWith("invalid database URL"), testing::Not(FailsWith("secret"))));
   }

@@ -2,6 +2,7 @@
 #include <numeric>
 
 #include "runtime/barrier.h"
+#include "runtime/idle_stack.h"
 #include "runtime/spawn.h"
 #include "runtime/thread_hooks.h"
 #include "support/matchers.h"
@@ -121,6 +122,22 @@ TEST(Barrier, ReleasesAllOnceAllHaveLeftAndStaysPoisonedAfterADrop) {
     for (const auto& participant : participants) EXPECT_EQ(participant.blocking_join().has_value(), !drop_one);
   }
   EXPECT_THAT(barrier.attach(), FailsWith("Barrier was poisoned"));
+}
+
+TEST(IdleStack, GivesTheLatestFirstAndTakesOutThoseIdleTooLong) {
+  const Clock::time_point start = Clock::now();
+  IdleStack<std::unique_ptr<int>> idle;
+  for (int minute = 0; minute < 4; ++minute) idle.put(std::make_unique<int>(minute), start + minute * 1min);
+  EXPECT_EQ(*idle.take().value(), 3);
+
+  const std::vector<std::unique_ptr<int>> stale = idle.take_idle_since(start + 1min);
+  ASSERT_EQ(stale.size(), 1);
+  EXPECT_EQ(*stale[0], 0);
+  EXPECT_TRUE(idle.take_idle_since(start).empty());
+  idle.put(std::make_unique<int>(4), start + 9min);
+  EXPECT_EQ(idle.take_idle_since(start + 9min).size(), 2);
+  EXPECT_EQ(*idle.take().value(), 4);
+  EXPECT_FALSE(idle.take());
 }
 
 }  // namespace

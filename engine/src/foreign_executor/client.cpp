@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "foreign_executor/wire.h"
+#include "runtime/idle_stack.h"
 #include "runtime/spawn.h"
 
 namespace velmora {
@@ -48,14 +49,31 @@ bool await_connection(grpc::Channel& channel) {
   }
 }
 
+/// An address keeps its entry, also when it has no idle client left.
 struct ConnectionCache {
   std::mutex mutex;
-  std::unordered_map<std::string, std::vector<ForeignExecutorClient>> idle;
+  std::unordered_map<std::string, IdleStack<ForeignExecutorClient>> idle;
+  bool sweeping = false;  // whether a sweep is due
 };
 
 ConnectionCache& connection_cache() {
   static auto* const HASHMAP = new ConnectionCache;
   return *HASHMAP;
+}
+
+/// Closes the stale clients, outside the lock, and gives whether any client is still idle.
+bool sweep_idle_connections(Clock::time_point now, bool is_sweeper) {
+  ConnectionCache& cache = connection_cache();
+  std::vector<ForeignExecutorClient> stale;
+  const std::scoped_lock lock(cache.mutex);
+  bool any_idle = false;
+  for (auto& [address, clients] : cache.idle) {
+    std::ranges::move(clients.take_idle_since(now - kMaxIdleTime), std::back_inserter(stale));
+    any_idle |= !clients.empty();
+  }
+  if (is_sweeper && !any_idle) cache.sweeping = false;
+  // The lock goes before `stale`, which closes the clients.
+  return any_idle;
 }
 
 }  // namespace
@@ -199,16 +217,20 @@ std::optional<ForeignExecutorClient> get_cached_connection(const std::string& ad
   ConnectionCache& cache = connection_cache();
   const std::scoped_lock lock(cache.mutex);
   const auto entry = cache.idle.find(address);
-  if (entry == cache.idle.end() || entry->second.empty()) return std::nullopt;
-  ForeignExecutorClient client = std::move(entry->second.back());
-  entry->second.pop_back();
-  return client;
+  if (entry == cache.idle.end()) return std::nullopt;
+  return entry->second.take();
 }
 
 void put_connection(const std::string& address, ForeignExecutorClient client) {
   ConnectionCache& cache = connection_cache();
-  const std::scoped_lock lock(cache.mutex);
-  cache.idle[address].push_back(std::move(client));
+  {
+    const std::scoped_lock lock(cache.mutex);
+    cache.idle[address].put(std::move(client), Clock::now());
+    if (std::exchange(cache.sweeping, true)) return;
+  }
+  start_sweeping(kIdleSweepPeriod, [](Clock::time_point now) { return sweep_idle_connections(now, true); });
 }
+
+void close_idle_connections(Clock::time_point now) { sweep_idle_connections(now, false); }
 
 }  // namespace velmora

@@ -65,6 +65,11 @@ Async<Result<ForeignExecutorClient>> get_connection(std::string address);
 /// The client of this address that was handed back last, if any is idle.
 std::optional<ForeignExecutorClient> get_cached_connection(const std::string& address);
 
+/// The client stays idle for at most five minutes; then it is closed.
 void put_connection(const std::string& address, ForeignExecutorClient client);
+
+/// Closes the clients that were handed back more than five minutes before `now`. The cache does this by itself, as time
+/// goes by; a test may pass a later time.
+void close_idle_connections(Clock::time_point now);
 
 }  // namespace velmora

@@ -3,12 +3,17 @@
 #include <fcntl.h>
 #include <mariadb/mysql.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
+#include <system_error>
 #include <vector>
 
 #include "plan/remote/database_url.h"
+#include "runtime/idle_stack.h"
+#include "runtime/spawn.h"
 
 namespace velmora {
 namespace {
@@ -36,6 +41,16 @@ void set_options(MYSQL* handle, const DatabaseUrl& url) {
   if (!url.ssl_ca.empty()) mysql_options(handle, MYSQL_OPT_SSL_CA, url.ssl_ca.c_str());
 }
 
+/// The client would wait for ever to read a FIFO, and under a lock that every TLS connection of the process takes.
+Status check_regular_file(std::string_view option, const std::string& path) {
+  struct stat status{};
+  if (::stat(path.c_str(), &status) != 0) {
+    return internal_error("the {} file cannot be read: {}", option, std::generic_category().message(errno));
+  }
+  if (!S_ISREG(status.st_mode)) return internal_error("the {} option names no regular file", option);
+  return {};
+}
+
 }  // namespace
 
 class Conn::Pool {
@@ -43,6 +58,7 @@ class Conn::Pool {
   explicit Pool(DatabaseUrl url) : url_(std::move(url)) {}
 
   Result<Handle> connect() const {
+    if (!url_.ssl_ca.empty()) TRY(check_regular_file("ssl_ca", url_.ssl_ca));
     Handle handle(mysql_init(nullptr));
     if (!handle) throw std::bad_alloc();
     set_options(handle.get(), url_);
@@ -61,40 +77,89 @@ class Conn::Pool {
   /// Null if none is idle.
   Handle take() {
     const std::scoped_lock lock(mutex_);
-    if (idle_.empty()) return nullptr;
-    Handle handle = std::move(idle_.back());
-    idle_.pop_back();
-    return handle;
+    return idle_.take().value_or(nullptr);
   }
 
-  void put(Handle handle) {
+  void put(Handle handle);
+
+  /// Takes out those idle since before `since`, and tells whether any stay idle.
+  bool take_idle_since(Clock::time_point since, std::vector<Handle>& stale) {
     const std::scoped_lock lock(mutex_);
-    if (idle_.size() < kMaxIdleConnections) idle_.push_back(std::move(handle));
+    std::ranges::move(idle_.take_idle_since(since), std::back_inserter(stale));
+    return !idle_.empty();
   }
 
  private:
   const DatabaseUrl url_;
   std::mutex mutex_;
-  std::vector<Handle> idle_;
+  IdleStack<Handle> idle_;
 };
 
+namespace {
+
+/// A pool lives as long as the process. This lock is never held with the lock of a pool.
+struct Pools {
+  std::mutex mutex;
+  std::map<std::string, Conn::Pool> GLOBAL_POOLS;
+  std::atomic<bool> sweeping = false;  // whether a sweep is due
+};
+
+Pools& pools() {
+  static auto* const instance = new Pools;
+  return *instance;
+}
+
+/// Closes the stale connections on the blocking pool, and tells whether any connection stays idle.
+bool close_stale_connections(Clock::time_point now) {
+  std::vector<Conn::Pool*> every_pool;
+  {
+    const std::scoped_lock lock(pools().mutex);
+    for (auto& [url, pool] : pools().GLOBAL_POOLS) every_pool.push_back(&pool);
+  }
+  std::vector<Conn::Handle> stale;
+  bool any_idle = false;
+  for (Conn::Pool* pool : every_pool) any_idle |= pool->take_idle_since(now - kMaxIdleTime, stale);
+  if (!stale.empty()) std::ignore = spawn_blocking([closing = std::move(stale)] {});
+  return any_idle;
+}
+
+bool sweep_idle_connections(Clock::time_point now) {
+  if (close_stale_connections(now)) return true;
+  pools().sweeping = false;
+  // A connection that came back meanwhile found a sweep still due.
+  return close_stale_connections(now) && !pools().sweeping.exchange(true);
+}
+
+}  // namespace
+
+void Conn::Pool::put(Handle handle) {
+  {
+    const std::scoped_lock lock(mutex_);
+    if (idle_.size() < kMaxIdleConnections) idle_.put(std::exchange(handle, nullptr), Clock::now());
+  }
+  // One beyond the limit is closed here, outside the lock.
+  if (!handle && !pools().sweeping.exchange(true)) start_sweeping(kIdleSweepPeriod, sweep_idle_connections);
+}
+
 Result<std::unique_ptr<Conn>> Conn::for_url(const std::string& url) {
-  static std::mutex mutex;
-  static auto& GLOBAL_POOLS = *new std::map<std::string, Pool>;
   DatabaseUrl parsed = TRY(DatabaseUrl::parse(url));
-  const std::scoped_lock lock(mutex);
+  const std::scoped_lock lock(pools().mutex);
+  auto& GLOBAL_POOLS = pools().GLOBAL_POOLS;
   if (GLOBAL_POOLS.empty() && mysql_library_init(0, nullptr, nullptr) != 0) {
     return internal_error("the MySQL client cannot be initialised");
   }
   return std::unique_ptr<Conn>(new Conn(GLOBAL_POOLS.try_emplace(url, std::move(parsed)).first->second));
 }
 
+void close_idle_connections_of_pools(Clock::time_point now) { close_stale_connections(now); }
+
 Conn::~Conn() { hold(nullptr); }
 
 Status Conn::acquire() {
   while (Handle idle = pool_.take()) {
     hold(std::move(idle));
-    if (mysql_ping(handle()) == 0) return {};
+    // A fresh session state, as on a new connection: no time zone, variable or named lock of an earlier execution.
+    if (mysql_reset_connection(handle()) == 0) return {};
     if (const std::scoped_lock lock(mutex_); interrupted_) return last_error();
   }
   hold(nullptr);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "runtime/timer_queue.h"
 
 struct st_mysql;
 
@@ -22,7 +23,8 @@ class Conn {
   /// Closes a connection that was not released.
   ~Conn();
 
-  /// Takes an idle connection that still answers, or opens one. The pool is none the worse for a failure.
+  /// Takes an idle connection that still answers, with its session reset, or opens one. The pool is none the worse for
+  /// a failure.
   Status acquire();
 
   /// Runs a statement and discards its results.
@@ -37,13 +39,14 @@ class Conn {
   st_mysql* handle() const { return handle_.get(); }
   std::unexpected<Error> last_error() const;
 
- private:
   struct Close {
     void operator()(st_mysql* handle) const;
   };
   using Handle = std::unique_ptr<st_mysql, Close>;
+  /// The idle connections of one URL; at most five minutes idle, then closed.
   class Pool;
 
+ private:
   explicit Conn(Pool& pool) : pool_(pool) {}
 
   /// Gives the connection that was held before.
@@ -56,6 +59,10 @@ class Conn {
   int socket_ = -1;  // a duplicate: the client closes its own when it sees an error, and the number may be reused
   bool interrupted_ = false;
 };
+
+/// Closes the pooled connections that were handed back more than five minutes before `now`. The pools do this by
+/// themselves, as time goes by; a test may pass a later time.
+void close_idle_connections_of_pools(Clock::time_point now);
 
 /// The text of a client error.
 std::unexpected<Error> client_error(unsigned code, const char* sqlstate, const char* message);

@@ -83,17 +83,20 @@ Result<DatabaseUrl> DatabaseUrl::parse(std::string_view url) {
   if (!url.starts_with(kScheme)) return invalid("it does not begin with mysql://");
   url.remove_prefix(kScheme.size());
 
+  // The credentials and the address end where the path or the options begin, so that an '@' there, as in a file name,
+  // moves neither. A password may hold an '@' of its own; '/' and '?' it must encode.
+  std::string_view authority = url.substr(0, url.find_first_of("/?"));
+  std::string_view rest = url.substr(authority.size());
   DatabaseUrl parsed;
-  // Up to the last '@', as the password mask has it: no piece of a password may be taken for a host and be reported.
-  if (const size_t at = url.rfind('@'); at != url.npos) {
-    std::string_view user = url.substr(0, at);
+  if (const size_t at = authority.rfind('@'); at != authority.npos) {
+    std::string_view user = authority.substr(0, at);
     parsed.password = TRY(percent_decoded(cut_tail(user, ':')));
     parsed.user = TRY(percent_decoded(user));
-    url.remove_prefix(at + 1);
+    authority.remove_prefix(at + 1);
   }
-  TRY(read_options(cut_tail(url, '?'), parsed));
-  parsed.database = TRY(percent_decoded(cut_tail(url, '/')));
-  TRY(read_address(url, parsed));
+  TRY(read_options(cut_tail(rest, '?'), parsed));
+  if (!rest.empty()) parsed.database = TRY(percent_decoded(rest.substr(1)));
+  TRY(read_address(authority, parsed));
   return parsed;
 }
 

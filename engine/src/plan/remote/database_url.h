@@ -2,7 +2,8 @@
 //
 //   mysql://user:password@host:port/database?option=value&...
 //
-// Every part is percent-decoded, and all but the host may be left out. The options are require_ssl=true,
+// Every part is percent-decoded, and all but the host may be left out. User, password and host end at the first '/' or
+// '?', so a password must encode those two. The options are require_ssl=true,
 // verify_ca=false (take any certificate), ssl_ca=FILE (trust these authorities) and compress=true.
 #pragma once
 

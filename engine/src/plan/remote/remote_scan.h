@@ -28,6 +28,7 @@ class RemoteScan final : public json::WithFields<RemoteScan, PlanNode> {
 
  private:
   class Execution;
+  struct Link;
 
   std::string database_url_;  // see database_url.h
   std::string query_;
