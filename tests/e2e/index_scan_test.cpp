@@ -1,5 +1,6 @@
 #include "support/index_scans.h"
 #include "support/matchers.h"
+#include "support/nestloops.h"
 #include "support/node.h"
 #include "support/tables.h"
 
@@ -8,6 +9,8 @@ namespace {
 
 using enum BTStrategy;
 using enum ColumnType;
+using testing::HasSubstr;
+using testing::Not;
 
 const ReadFields kId{{"id", INT4}};
 
@@ -86,6 +89,67 @@ TEST(IndexScanKeys, DecimalNaNSelectsWhatItSelectsInAFilter) {
     for (const uint64_t parallelism : {0, 2}) {
       const std::string plan = keyed_scan("t", DECIMAL, "Decimal", conditions, parallelism);
       EXPECT_EQ(sorted_rows_of(node.client().run(plan)), ids) << plan;
+    }
+  }
+}
+
+TEST(IndexScanKeys, RangesOfEverySizeGiveTheirRowsOnceAtAnyParallelism) {
+  // Key k has the ids from k * 10000 on: 1, 4095, 4096, 4097 and 9000 of them.
+  const int counts[] = {1, 4095, 4096, 4097, 9000};
+  std::string rows;
+  Rows all, keyed;
+  for (int key = 0; key < std::ssize(counts); ++key) {
+    for (int id = key * 10'000; id < key * 10'000 + counts[key]; ++id) {
+      rows += fmt::format("{}\t{}\n", id, key);
+      all.push_back(std::to_string(id));
+      if (key != 2) keyed.push_back(std::to_string(id));
+    }
+  }
+  std::ranges::sort(all);
+  std::ranges::sort(keyed);
+  TablesDir tables;
+  tables.add("db", "t", "id int primary key, x int, key k (x)", rows);
+  Node node({.tables = tables.path()});
+
+  // Ranges that fit in a block are read without reader threads, each of which would report its count.
+  const std::string small = scan_keys({scan_key(1, INT4, BTEqual, {i4(1), i4(0)})}, {comparator("Integer")});
+  const std::string lookup = index_scan({"db", "t", "k", {"x"}}, kId, {.scankeys = small, .parallelism = 3});
+  EXPECT_EQ(sorted_rows_of(node.client().run(nestloop(series(0, 3), lookup, {.type = SEMI_JOIN}))),
+            (Rows{"0", "1", "2"}));
+  EXPECT_THAT(node.log(), Not(HasSubstr(") read tuples: ")));
+
+  const std::string keys =
+      scan_keys({scan_key(1, INT4, BTEqual, {i4(4), i4(0), i4(3), i4(7), i4(1)})}, {comparator("Integer")});
+  for (const uint64_t parallelism : {0, 1, 3}) {
+    const std::string whole = index_scan({"db", "t", "k", {"x"}}, kId, {.parallelism = parallelism});
+    EXPECT_EQ(sorted_rows_of(node.client().run(whole)), all) << parallelism;
+    const std::string lookups =
+        index_scan({"db", "t", "k", {"x"}}, kId, {.scankeys = keys, .parallelism = parallelism});
+    EXPECT_EQ(sorted_rows_of(node.client().run(lookups)), keyed) << parallelism;
+  }
+  EXPECT_THAT(node.log(), HasSubstr(") read tuples: "));
+}
+
+TEST(IndexScanKeys, SemiAndAntiJoinsStopTheirLookupsAtTheFirstMatch) {
+  std::string rows;
+  for (int id = 0; id < 10'000; ++id) rows += fmt::format("{}\t{}\n", id, id % 2);
+  TablesDir tables;
+  tables.add("db", "t", "id int primary key, x int, key k (x)", rows);
+  Node node({.tables = tables.path()});
+
+  // The even ids, in the order of the index: an outer row meets its match in the first block or in a later one.
+  const std::string inner =
+      index_scan({"db", "t", "k", {"x"}}, kId, {.scankeys = scan_keys({scan_key(1, INT4, BTEqual, {i4(0)})}, {})});
+  const std::string outer = append({series(0, 3), series(9'995, 10'003)});
+  const std::string meets = op("EQi4i4", {outer_col(1), col(1)});
+  const std::pair<JoinType, Rows> cases[] = {
+      {SEMI_JOIN, {"0", "2", "9996", "9998"}},
+      {ANTI_JOIN, {"1", "10000", "10001", "10002", "9995", "9997", "9999"}},
+  };
+  for (const auto& [type, expected] : cases) {
+    const NestloopOptions join{.type = type, .join_clauses = meets};
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(sorted_rows_of(node.client().run(nestloop(outer, inner, join))), expected) << type;
     }
   }
 }
