@@ -53,6 +53,13 @@ TEST(IndexJoin, NestParametersMayHaveAnyId) {
   }
   // The parameters that are logged for each outer row count the unused ids.
   EXPECT_THAT(node.log(), HasSubstr("None (65534 times)"));
+
+  // A peer would get a null for each of them.
+  const std::string remote = motion(node.url(), series(0, 1));
+  EXPECT_EQ(rows_of(node.client().run(nestloop(series(0, 1), remote, {.nest_params = {{65'535, outer_col(1)}}}))),
+            Rows{"0|0"});
+  EXPECT_THAT(node.client().run(nestloop(series(0, 1), remote, {.nest_params = {{65'536, outer_col(1)}}})),
+              FailsWith("cannot send 65537 parameters to a peer, which reads at most 65536"));
 }
 
 TEST(IndexJoin, ANestParameterOfAnotherTypeNamesTheValue) {
