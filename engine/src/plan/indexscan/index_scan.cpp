@@ -27,14 +27,17 @@ Async<> stream_ranges(IndexCursor& cursor, std::span<const OneScanRange> ranges,
   }
 }
 
-/// Buffers up to `max_rows` rows, fewer if the ranges end or the consumer has gone, and gives how many.
+/// Buffers up to `max_rows` rows of one range, fewer if it ends or the consumer has gone, and gives how many: 0 after
+/// the last range.
 Result<size_t> read_slices(RangeReader& reader, size_t max_rows, const PlanExecuteContext& ctx) {
   size_t rows = 0;
+  size_t asked = 0;
+  size_t read = 0;
   do {
-    const size_t read = TRY(reader.read(std::min(kSliceRows, max_rows - rows)));
-    if (read == 0) break;
+    asked = std::min(kSliceRows, max_rows - rows);
+    read = TRY(reader.read(asked));
     rows += read;
-  } while (rows < max_rows && !ctx.output.channel().is_closed());
+  } while (read == asked && rows < max_rows && !ctx.output.channel().is_closed());
   return rows;
 }
 
