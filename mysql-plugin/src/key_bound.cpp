@@ -9,6 +9,16 @@
 namespace velmora {
 namespace {
 
+std::string date_text(int32_t days) {
+  // The calendar names the days from 1 March 4801 BC until Julian day numbers overflow. The text of a day outside them
+  // would name another day, and such a day lies beyond every column's range.
+  constexpr int32_t kFirstNamedDay = -32'044 - kJulianEpoch;
+  constexpr int32_t kLastNamedDay = INT32_MAX - kJulianEpoch;
+  if (days < kFirstNamedDay) return "-infinity";
+  if (days > kLastNamedDay) return "infinity";
+  return Date{days}.to_str();
+}
+
 std::string timestamp_text(int64_t micros) {
   // One that is too early to print lies before every column's range.
   return Timestamp{micros}.to_str().value_or("-infinity");
@@ -25,7 +35,7 @@ FieldArg to_field_arg(const Value& value) {
     case FLOAT8: return value_to_native<FLOAT8>(value);
     case DECIMAL: return Decimal::from_value(value).to_char_vec();
     case BINARY: return std::string(value.unwrap_binary());
-    case DATE: return Date{value_to_native<DATE>(value)}.to_str();
+    case DATE: return date_text(value_to_native<DATE>(value));
     case TIME: return Time{value_to_native<TIME>(value)}.to_str();
     case TIMESTAMP: return timestamp_text(value_to_native<TIMESTAMP>(value));
     case TIMESTAMPTZ: return timestamp_text(value_to_native<TIMESTAMPTZ>(value));

@@ -208,7 +208,7 @@ TEST_F(IndexScanTest, ReportsWhatGoesWrong) {
        "INT4], "
        "strategy: BTEqual, arguments: ["},
       {scan_keys({scan_key(1, INT4, BTLess, {f8(1)})}, {}), "not implemented: convert FLOAT8(1.0) to integer"},
-      {scan_keys({scan_key(1, DATE, BTEqual, {i4(1)})}, {}), "create constant for value INT4(1) with type DATE"},
+      {scan_keys({scan_key(1, DATE, BTEqual, {i4(1)})}, {}), "create constant for value INT4(1)"},
       {scan_keys({scan_key(1, INT4, BTEqual, {})}, {}), "index out of bounds"},
       {scan_keys({row_key({1, 2}, {INT4}, BTLess, {i4(1), i4(2)})}, {}), "index out of bounds"},
       {scan_keys({above_0, above_0}, {}), "index out of bounds"},

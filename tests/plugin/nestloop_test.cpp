@@ -237,7 +237,6 @@ TEST_F(NestloopTest, FailuresEndTheJoinAndLeaveItUsable) {
     fails_with(series(0, 9), {.type = 4}, "assertion failed: self.join_type == ");
     fails_with(series(0, 9), {.nest_params = {{0, outer_col(1, INT8)}}}, "create constant for value INT4(0)");
     fails_with(series(0, 9), {.nest_params = {{0, fails_if(boolean(true))}}}, "<Panic>");
-    fails_with(series(0, 9), {.nest_params = {{UINT32_MAX, outer_col(1)}}}, "nest parameter id");
 
     const std::string condition = op("EQi4i4", {fails_if(op("EQi4i4", {outer_col(1), param(0)})), col(1)});
     const PreparedTask prepared(nestloop(values(std::vector(40, block_of({int4s({5, 6})}))), inner,

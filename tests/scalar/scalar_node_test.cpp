@@ -225,8 +225,9 @@ TEST(Leaves, ConstantsAndParameters) {
                       {param(3), "error: missing param: 3", "error: missing param: 3"},
                       {extern_param(3), "error: missing extern param: 3", "error: missing extern param: 3"},
                   });
-  EXPECT_THAT([] { Constant(Value::of<INT2>(1), INT4); },
-              PanicsWith("not implemented: create constant for value INT2(1) with type INT4"));
+  EXPECT_THAT(
+      [] { Constant(Value::of<INT2>(1), INT4); },
+      testing::ThrowsMessage<PanicException>(testing::StrEq("not implemented: create constant for value INT2(1)")));
 }
 
 TEST(Leaves, VariablesReadTheirSideOfEachSlot) {

@@ -11,7 +11,7 @@ Constant::Constant(const std::optional<Value>& value, ColumnType typ) : val_(Mat
 
 void Constant::check_fits(const Value& value, ColumnType typ) {
   if (value.type() != typ && value.type() != ColumnType::BINARY) {
-    panic("not implemented: create constant for value {} with type {}", value.debug_string(), typ);
+    panic("not implemented: create constant for value {}", value.debug_string());
   }
 }
 

@@ -40,11 +40,6 @@ Result<const Column*> sparse_column(const SparseDataBlock& block, size_t index) 
   return internal_error("missing column ({}) in sparse datablock", index);
 }
 
-const ParamVal* entry(const ParamList& params, uint32_t id) {
-  const std::optional<ParamVal>& param = checked_at(params, id);
-  return param ? &*param : nullptr;
-}
-
 }  // namespace
 
 Result<size_t> ScalarExecState::tuples() const {
@@ -91,12 +86,12 @@ Result<std::optional<Value>> ScalarExecState::outer_var(size_t index) const {
 
 Result<const ParamVal*> ScalarExecState::param(uint32_t id) const {
   if (params_.exec == nullptr) return internal_error("missing param: {}", id);
-  return entry(*params_.exec, id);
+  return params_.exec->at(id);
 }
 
 Result<const ParamVal*> ScalarExecState::extern_param(uint32_t id) const {
   if (params_.external == nullptr) return internal_error("missing extern param: {}", id);
-  return entry(*params_.external, id);
+  return params_.external->at(id);
 }
 
 Result<std::optional<Value>> ScalarExecState::aggref(size_t index) const {

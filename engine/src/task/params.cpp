@@ -5,9 +5,7 @@ namespace {
 
 std::set<uint32_t> present_positions(const ParamList& params) {
   std::set<uint32_t> positions;
-  for (uint32_t position = 0; position < params.size(); ++position) {
-    if (params[position]) positions.insert(positions.end(), position);
-  }
+  for (const auto& [id, value] : params.present()) positions.insert(positions.end(), id);
   return positions;
 }
 

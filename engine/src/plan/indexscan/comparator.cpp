@@ -1,6 +1,5 @@
 #include "plan/indexscan/comparator.h"
 
-#include "base/panic.h"
 #include "plan/widen.h"
 #include "typ/collation.h"
 #include "typ/decimal/decimal.h"
@@ -68,10 +67,8 @@ struct DecimalComparator final : json::WithFields<DecimalComparator, ScanKeyComp
       return internal_error("Unexpected argument for DecimalComparator: {} and {} ", a.debug_string(),
                             b.debug_string());
     }
-    const Decimal left = Decimal::from_value(a);
-    const Decimal right = Decimal::from_value(b);
-    check(!left.is_nan() && !right.is_nan(), "assertion failed: sign != NUMERIC_NAN");
-    return order_of(left, right);
+    // NaN is above every number, as in the comparisons of expressions.
+    return order_of(Decimal::from_value(a), Decimal::from_value(b));
   }
 };
 

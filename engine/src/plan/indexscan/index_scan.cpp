@@ -13,13 +13,32 @@ struct IndexScanReusableState final : PlanResuableState {
   std::unique_ptr<IndexCursor> cursor;
 };
 
-Async<> stream_ranges(IndexCursor& cursor, ScanRanges& ranges, uint64_t parallelism, const Session& session,
-                      ScanSink sink) {
-  while (const OneScanRange* range = ranges.next()) {
+// A consumer that stops at its first rows, as a semi join does, gets them after a few rows have been read, and a scan
+// whose consumer has gone stops within a slice.
+constexpr size_t kFirstBlockRows = 64;
+constexpr size_t kSliceRows = 256;
+
+Async<> stream_ranges(IndexCursor& cursor, std::span<const OneScanRange> ranges, uint64_t parallelism,
+                      const Session& session, ScanSink sink) {
+  for (const OneScanRange& range : ranges) {
     if (sink.sender.is_closed() || session.is_canceled()) break;
-    set_scan_range(cursor, *range);
+    set_scan_range(cursor, range);
     co_await cursor.read_stream(parallelism, sink);
   }
+}
+
+/// Buffers up to `max_rows` rows of one range, fewer if it ends or the consumer has gone, and gives how many: 0 after
+/// the last range.
+Result<size_t> read_slices(RangeReader& reader, size_t max_rows, const PlanExecuteContext& ctx) {
+  size_t rows = 0;
+  size_t asked = 0;
+  size_t read = 0;
+  do {
+    asked = std::min(kSliceRows, max_rows - rows);
+    read = TRY(reader.read(asked));
+    rows += read;
+  } while (read == asked && rows < max_rows && !ctx.output.channel().is_closed());
+  return rows;
 }
 
 }  // namespace
@@ -86,7 +105,9 @@ Async<Status> IndexScan::read_blocks(IndexCursor& cursor, PlanExecuteContext& ct
   Scope scope;
   RangeReader reader(cursor, read_fields_, *ctx.session);
   CO_TRY(eval_ranges(ctx, scope, reader.restart()));
-  while (CO_TRY(reader.read(kMaxScanBlockRows)) != 0) {
+  for (size_t block_rows = kFirstBlockRows; CO_TRY(read_slices(reader, block_rows, ctx)) != 0;
+       block_rows = std::min(4 * block_rows, kMaxScanBlockRows)) {
+    // Once the consumer has gone, the send fails as it would have after a whole block.
     CO_TRY(co_await send_result(reader.take_block(), ctx));
   }
   co_return {};
@@ -94,11 +115,25 @@ Async<Status> IndexScan::read_blocks(IndexCursor& cursor, PlanExecuteContext& ct
 
 Async<Status> IndexScan::read_streams(IndexCursor& cursor, PlanExecuteContext& ctx) const {
   Scope scope;
-  ScanRanges ranges;
+  RangeReader reader(cursor, read_fields_, *ctx.session);
+  ScanRanges& ranges = reader.restart();
   CO_TRY(eval_ranges(ctx, scope, ranges));
-  if (ranges.empty()) co_return {};
+  // Starting reader threads costs far more than reading a block in the task, as a lookup does. So each range is read
+  // here first, and one that does not fit in a block is read again by the threads.
+  std::vector<OneScanRange> large;
+  while (const OneScanRange* range = ranges.next()) {
+    set_scan_range(cursor, *range);
+    const bool is_whole = CO_TRY(reader.read_range(kMaxScanBlockRows));
+    DataBlock block = reader.take_block();
+    if (!is_whole) {
+      large.push_back(*range);
+    } else if (block.num_rows() != 0) {
+      CO_TRY(co_await send_result(std::move(block), ctx));
+    }
+  }
+  if (large.empty()) co_return {};
   co_return co_await run_streaming_scan(ctx, quals_, targetlist_, [&](ScanSink sink) {
-    return stream_ranges(cursor, ranges, parallelism_, *ctx.session, std::move(sink));
+    return stream_ranges(cursor, large, parallelism_, *ctx.session, std::move(sink));
   });
 }
 

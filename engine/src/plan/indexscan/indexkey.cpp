@@ -8,6 +8,7 @@
 #include "plan/indexscan/utils.h"
 #include "plan/widen.h"
 #include "scalar/constant.h"
+#include "typ/decimal/decimal.h"
 
 namespace velmora {
 namespace {
@@ -15,6 +16,11 @@ namespace {
 using enum BTStrategy;
 using enum Conversion;
 using enum RangeSide;
+
+bool is_nan(const Value& value) {
+  if (value.type() == ColumnType::DECIMAL) return Decimal::from_value(value).is_nan();
+  return std::isnan(widen_float(value).value_or(0));
+}
 
 struct Bound {
   /// Among bounds with the same value, a tighter one admits fewer of the entries that begin with it.
@@ -121,8 +127,8 @@ class RangeWalk {
         continue;
       }
       const auto [outcome, value] = try_convert_value(*given, checked_at(key.typs, 0));
-      // NaN equals nothing, and has no place in a sorted list.
-      if (outcome != Exact || std::isnan(widen_float(value).value_or(0))) continue;
+      // No entry of an index is NaN.
+      if (outcome != Exact || is_nan(value)) continue;
       Constant::check_fits(value, key.typs[0]);
       std::construct_at(&values[count++], value);
     }

@@ -31,6 +31,11 @@ Result<size_t> RangeReader::read(size_t max_rows) {
   return rows;
 }
 
+Result<bool> RangeReader::read_range(size_t max_rows) {
+  TRY(session_.check_canceled());
+  return TRY(cursor_.read_block(buffer_, max_rows)) < max_rows;
+}
+
 DataBlock RangeReader::take_block() {
   std::vector<Column> columns(buffer_.size());
   std::ranges::transform(buffer_, columns.begin(), &MutableColumn::task_as_column);

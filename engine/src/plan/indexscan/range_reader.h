@@ -28,6 +28,10 @@ class RangeReader {
   /// with TaskCancel once the session is cancelled.
   Result<size_t> read(size_t max_rows);
 
+  /// Buffers the rows of the range that the cursor was last set to, at most `max_rows`, and gives whether they are all
+  /// of them. Fails with TaskCancel once the session is cancelled.
+  Result<bool> read_range(size_t max_rows);
+
   /// Empties the buffer.
   DataBlock take_block();
 

@@ -40,6 +40,12 @@ class MotionReusableState final : public PlanResuableState {
 Async<Status> Motion::execute(PlanExecuteContext& ctx) const {
   ForeignExecRequest request;
   request.set_bound(ctx.bound.value_or(UINT64_MAX));
+  // An absent parameter travels as a null, and a peer reads requests of a few megabytes.
+  constexpr uint64_t kMaxPeerParams = 65'536;
+  if (ctx.params.exec_params.size() > kMaxPeerParams) {
+    co_return internal_error("cannot send {} parameters to a peer, which reads at most {}",
+                             ctx.params.exec_params.size(), kMaxPeerParams);
+  }
   request.set_params(json::to_string(ctx.params));
 
   logger.debug("Connect to {}", mask_url_password(target_url_));

@@ -5,15 +5,6 @@
 namespace velmora {
 namespace {
 
-/// An id sizes the parameter list.
-constexpr uint32_t kMaxParamId = 65535;
-
-std::optional<ParamVal>& entry_for(uint32_t id, ParamList& params) {
-  check(id <= kMaxParamId, "nest parameter id {} is above {}", id, kMaxParamId);
-  if (params.size() <= id) params.resize(id + 1);
-  return params[id];
-}
-
 Column eval_nest_param(const ScalarNode& expression, const ScalarExecState& state) {
   Column values = unwrap(expression.vectorized_eval(state));
   if (values.atttype() == expression.typ()) return values;
@@ -27,7 +18,7 @@ Column eval_nest_param(const ScalarNode& expression, const ScalarExecState& stat
 }  // namespace
 
 void make_room_for(const NestParams& nest_params, ParamList& params) {
-  entry_for(nest_params.empty() ? 0 : nest_params.rbegin()->first, params);
+  params.extend_to(uint64_t{nest_params.empty() ? 0 : nest_params.rbegin()->first} + 1);
 }
 
 NestParamValues::NestParamValues(const NLJoinInfo& info, const DataBlock& outer, const TaskParams& params) {
@@ -38,15 +29,15 @@ NestParamValues::NestParamValues(const NLJoinInfo& info, const DataBlock& outer,
 }
 
 void NestParamValues::bind_row(size_t row, ParamList& params) const {
-  for (const auto& [id, type, values] : columns_) entry_for(id, params).emplace(Constant(values.value_at(row), type));
+  for (const auto& [id, type, values] : columns_) params.set(id, ParamVal(Constant(values.value_at(row), type)));
 }
 
 void NestParamValues::bind_param_columns(ParamList& params) const {
-  for (const auto& [id, type, values] : columns_) entry_for(id, params).emplace(values);
+  for (const auto& [id, type, values] : columns_) params.set(id, ParamVal(values));
 }
 
 void NestParamValues::bind_param_columns(const RowIndexes& rows, ParamList& params) const {
-  for (const auto& [id, type, values] : columns_) entry_for(id, params).emplace(values.permute(rows));
+  for (const auto& [id, type, values] : columns_) params.set(id, ParamVal(values.permute(rows)));
 }
 
 }  // namespace velmora
