@@ -166,7 +166,10 @@ void Collation::derive_codes() {
 }
 
 int Collation::compare_bytes(std::string_view a, std::string_view b) const {
-  const size_t common = std::ranges::mismatch(a, b).in1 - a.begin();
+  const size_t shorter = std::min(a.size(), b.size());
+  size_t common = 0;
+  while (common + 8 <= shorter && load_text_word(a.data() + common) == load_text_word(b.data() + common)) common += 8;
+  while (common < shorter && a[common] == b[common]) ++common;
   if (common == a.size() && common == b.size()) return 0;
   const int left = common < a.size() ? static_cast<uint8_t>(a[common]) : -1;
   const int right = common < b.size() ? static_cast<uint8_t>(b[common]) : -1;
@@ -264,9 +267,15 @@ size_t Collation::write_broken_bytes_last(std::string_view text, std::span<uint8
     size += bytes.size();
   };
   while (size <= out.size()) {
-    const size_t valid = my_well_formed_length(charset_, text.data(), text.size());
+    // Past the room only the length counts, and no character takes more than 4 bytes.
+    const std::string_view window = text.substr(0, out.size() - size + 4);
+    const size_t valid =
+        is_ascii(window) ? window.size() : my_well_formed_length(charset_, window.data(), window.size());
     put(text.substr(0, valid));
-    if (valid == text.size()) break;
+    if (valid == window.size()) {
+      size += text.size() - valid;
+      break;
+    }
     // No character starts with this byte, so it follows every character, as comparison has it.
     put(std::string_view("\xFF", 1));
     put(text.substr(valid, 1));

@@ -40,19 +40,17 @@ JoinSide::JoinSide(const HashJoinState& join, const JoinKey& key, VarKind side)
       clauses_(side == VarKind::OuterVar ? join.probeclauses : join.hashclauses),
       is_outer_(side == VarKind::OuterVar),
       declared_(is_outer_ ? join.outerattrs : join.innerattrs) {
-  const bool is_outer = is_outer_;
-  const std::vector<ColumnType>& types = declared_;
-  input_columns_ = types.size();
-  outputs_whole_rows_ = !join.target_list && (is_outer || !is_semi_or_anti(join.jointype));
+  input_columns_ = declared_.size();
+  outputs_whole_rows_ = !join.target_list && (is_outer_ || !is_semi_or_anti(join.jointype));
 
   const std::set<uint64_t> tested = collect_columns(join.join_clauses, side);
   const std::set<uint64_t> output = collect_output_columns(join, side);
-  for (size_t position = 0; position < types.size(); ++position) {
+  for (size_t position = 0; position < declared_.size(); ++position) {
     const StoredColumn column{position, tested.contains(position + 1),
                               outputs_whole_rows_ || output.contains(position + 1)};
     if (!column.for_join_clauses && !column.for_output) continue;
     columns_.push_back(column);
-    meta_.push_back(types[position]);
+    meta_.push_back(declared_[position]);
   }
   if (!key.hash_decides()) meta_.push_back(ColumnType::BINARY);
 }
