@@ -165,6 +165,12 @@ TEST(Collation, ComparisonsImagesAndPrefixesAgreeWithTheLibrary) {
   for (const std::string& name : all_names()) {
     const Collation& collation = collation_named(name);
     RandomText random(collation, kTextPieces);
+    for (const std::string& first : kTextPieces) {
+      for (const std::string& second : kTextPieces) {
+        check_against_library(collation, first + "x", second + "y");
+        if (HasFatalFailure()) FAIL() << name << " " << testing::PrintToString(first + "x") << " " << second;
+      }
+    }
     for (int round = 0; round < 2000; ++round) {
       const std::string stem = random.text(round % 100 == 0 ? 800 : 2);
       const std::string a = stem + random.text(3), b = stem + random.text(3);

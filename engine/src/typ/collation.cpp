@@ -173,14 +173,44 @@ int Collation::compare_bytes(std::string_view a, std::string_view b) const {
   if (common == a.size() && common == b.size()) return 0;
   const int left = common < a.size() ? static_cast<uint8_t>(a[common]) : -1;
   const int right = common < b.size() ? static_cast<uint8_t>(b[common]) : -1;
-  // In UTF-8 a byte that is no part of a character sorts after every character, so bytes decide only where an ASCII
-  // character or the end meets a byte that starts a character.
-  if (traits_.utf8 && !(left < 0x80 && !is_continuation(right)) && !(right < 0x80 && !is_continuation(left))) {
-    return compare_from_character(a, b, common);
-  }
+  if (traits_.utf8 && !bytes_decide(a, b, common)) return compare_from_character(a, b, common);
   if (left >= 0 && right >= 0) return left - right;
   if (!traits_.pad_space) return left < 0 ? -1 : 1;
   return left < 0 ? -compare_with_padding(b.substr(common)) : compare_with_padding(a.substr(common));
+}
+
+size_t Collation::character_length(std::string_view text, size_t at) const {
+  if (at >= text.size()) return 0;
+  const auto byte = [&](size_t offset) { return static_cast<uint8_t>(text[at + offset]); };
+  const uint8_t lead = byte(0);
+  const size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  if (length == 0 || length > traits_.max_char_bytes || at + length > text.size()) return 0;
+  for (size_t offset = 1; offset < length; ++offset) {
+    if (!is_continuation(byte(offset))) return 0;
+  }
+  // Longer forms of shorter codes, and codes past the last one.
+  if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90))
+    return 0;
+  return length;
+}
+
+bool Collation::bytes_decide(std::string_view a, std::string_view b, size_t common) const {
+  // A byte that is no part of a character sorts after every character, so bytes decide only where an ASCII character
+  // or the end meets a byte that starts a character, or where two well-formed characters differ.
+  const int left = common < a.size() ? static_cast<uint8_t>(a[common]) : -1;
+  const int right = common < b.size() ? static_cast<uint8_t>(b[common]) : -1;
+  if ((left < 0x80 && !is_continuation(right)) || (right < 0x80 && !is_continuation(left))) return true;
+  if (is_continuation(left) != is_continuation(right)) return false;
+  size_t start = common;
+  if (is_continuation(left)) {
+    do {
+      if (start == 0 || common - start == 3) return false;
+      --start;
+    } while (is_continuation(static_cast<uint8_t>(a[start])));
+  }
+  const size_t left_length = character_length(a, start);
+  const size_t right_length = character_length(b, start);
+  return left_length != 0 && right_length != 0 && start + left_length > common && start + right_length > common;
 }
 
 int Collation::compare_from_character(std::string_view a, std::string_view b, size_t common) const {
