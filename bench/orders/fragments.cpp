@@ -156,9 +156,15 @@ class Planner {
  private:
   std::string scan(std::string_view table, const ReadFields& fields, const std::string& quals = "null",
                    const JsonList& targets = {}) const {
-    return seqscan(
-        kSchema, table, fields,
-        {.parallelism = threads_, .quals = quals, .targetlist = targets.empty() ? "null" : json_array(targets)});
+    std::vector<ColumnType> types;
+    if (targets.empty())
+      std::ranges::transform(fields, std::back_inserter(types), [](const auto& field) { return field.second; });
+    return seqscan(kSchema, table, fields,
+                   {.parallelism = threads_,
+                    .quals = quals,
+                    .targetlist = targets.empty() ? "null" : json_array(targets),
+                    .snapshot_donor = 0,
+                    .resultattrs = types});
   }
 
   uint64_t threads_;

@@ -56,7 +56,7 @@ TEST(ColumnHash, TextFollowsItsCollation) {
     Scope scope;
     EXPECT_EQ(groups(text.into_bytes(scope, collation)), expected) << name;
     EXPECT_EQ(groups(hashes({text}, collation)), expected) << name;
-    EXPECT_EQ(hashes({key_images(text, collation)}), hashes({text}, collation)) << name;
+    EXPECT_EQ(hashes({unwrap(key_images(text, collation))}), hashes({text}, collation)) << name;
   }
 }
 

@@ -33,5 +33,16 @@ TEST(Aggregate, TheSpillingNodeGrowsItsBucketsAndLosesNoRow) {
   EXPECT_THAT(node.log(), HasSubstr("scale buckets completed"));
 }
 
+TEST(Aggregate, WithoutWorkersTheChildsChannelHasNoRoom) {
+  const Node node;
+  const Aggregation query{.groups = {col(1)}, .calls = {{"count"}}};
+  PlanConfig no_workers = config();
+  no_workers.aggregation_concurrency = 0;
+  for (const std::string& plan : {query.partial(series(0, 10)), query.partitioned(series(0, 10), {ColumnType::INT4}),
+                                  query.spilling(series(0, 10), 2, 1000)}) {
+    EXPECT_THAT(node.client().run(plan, no_workers), FailsWith("mpsc bounded channel requires buffer > 0"));
+  }
+}
+
 }  // namespace
 }  // namespace velmora::test

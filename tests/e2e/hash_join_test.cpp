@@ -25,6 +25,22 @@ TEST(HashJoin, SpillsOnlyOnceTheInnerSideOutgrowsItsMemory) {
   EXPECT_THAT(node.log(), HasSubstr("complete bucket-3!"));
 }
 
+TEST(HashJoin, KeysWhoseImagesOutgrowABlockAreAnError) {
+  const Node node;
+  // A character whose sort key is 18 times that of a letter: 4096 rows of 12000 take 2.4 GB of images.
+  std::string text_key;
+  for (int i = 0; i < 12'000; ++i) text_key += "\uFDFA";
+  const auto keys = [&](int32_t rows) {
+    return projection(series(0, rows), "null", json_array({text(text_key)}), {ColumnType::BINARY});
+  };
+  const HashJoinPlan plan{.outer_keys = {outer_col(1, ColumnType::BINARY)},
+                          .inner_keys = {col(1, ColumnType::BINARY)},
+                          .collations = {"utf8mb4_0900_as_cs"},
+                          .outer_types = {ColumnType::BINARY},
+                          .inner_types = {ColumnType::BINARY}};
+  EXPECT_THAT(node.client().run(hash_join(keys(1), keys(4096), plan)), FailsWith("the images of a block's texts take"));
+}
+
 TEST(HashJoin, APlanCannotNameItsWorkers) {
   const Node node;
   for (const char* tag : {"HJBuilderWorker", "HJProbeWorker"}) {

@@ -22,7 +22,8 @@ TEST(Motion, PreparesOnceExecutesOftenKeepsAliveAndBringsTheRecordsHome) {
   NodeClient client = node.client();
   PlanConfig settings = config();
   settings.instrument = true;
-  const std::string remote = task(fmt::format(R"({{"type":"Limit","limit":{}}})", param(0)), {series(0, 9)}, {}, 77);
+  const std::string remote =
+      task(fmt::format(R"({{"type":"Limit","limit":{}}})", param(0)), {series(0, 9)}, {INT4}, 77);
   const uint64_t id = unwrap(client.prepare(motion(peer.url(), remote, json_array({col(1), param(0)})), settings));
 
   EXPECT_EQ(rows_of(client.execute(id, task_params({param_value(Value::of<INT4>(2))}))), (Rows{"0|2", "1|2"}));
@@ -41,7 +42,7 @@ TEST(Motion, CarriesLargeBlocksAndLetsGoOfAnEndlessStream) {
   const Node node;
   const Node peer;
   NodeClient client = node.client();
-  const std::string wide = projection(series(0, 4096), "null", json_array({text(std::string(1500, 'x'))}));
+  const std::string wide = projection(series(0, 4096), "null", json_array({text(std::string(1500, 'x'))}), {BINARY});
   EXPECT_EQ(unwrap(client.run(motion(peer.url(), wide))).at(0).column(0).as_binary().bytes().size(), 4096 * 1500);
 
   const uint64_t id = unwrap(client.prepare(limit(motion(peer.url(), series(0, INT32_MAX)), "null", i4(1))));
@@ -123,7 +124,8 @@ TEST(Motion, WhateverAPeerSendsIsAResultOrAnError) {
   }
   peer.responses = {decimal_frame("\1\0\0\0\0\0"s)};  // a zero that claims to be positive
   const std::string quotient = call("DecimalDiv", {col(1, DECIMAL), col(1, DECIMAL)});
-  EXPECT_THAT(client.run(motion(peer.url(), series(0, 1), json_array({quotient}))), FailsWith("division by zero"));
+  const std::string decimals = projection(series(0, 1), "null", "null", {DECIMAL});
+  EXPECT_THAT(client.run(motion(peer.url(), decimals, json_array({quotient}))), FailsWith("division by zero"));
   peer.responses = {good};
   EXPECT_EQ(rows_of(client.run(plan)), (Rows{"1", "2"}));
   peer.stopped = make_err_response("cannot stop");

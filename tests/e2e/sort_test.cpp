@@ -23,5 +23,16 @@ TEST(Sort, ALimitAboveChoosesTheRoadByTheMemoryBudget) {
   EXPECT_THAT(node.log(), HasSubstr("global merge of phase 1, time elapsed:"));
 }
 
+TEST(Sort, AKeyMaySpanManyThousandBytes) {
+  const Node node;
+  SortItem text_key = ascending(0, ColumnType::BINARY);
+  text_key.prefix_size = 8191;
+  const std::string texts = projection(series(0, 3), "null", json_array({text(std::string(9000, 'x')), col(1)}),
+                                       {ColumnType::BINARY, ColumnType::INT4});
+  const std::string sorted = merge_sort(texts, sort_by({text_key, descending(1, ColumnType::INT4)}), 4 << 20,
+                                        json_array({col(2), op("Plusi4", {col(2), i4(1)})}));
+  EXPECT_EQ(rows_of(node.client().run(sorted)), (Rows{"2|3", "1|2", "0|1"}));
+}
+
 }  // namespace
 }  // namespace velmora::test

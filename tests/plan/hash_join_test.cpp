@@ -151,7 +151,10 @@ TEST(HashJoin, AHotKeyComesOutInBoundedBlocks) {
 
 TEST(HashJoin, KeysAreComparedPartByPartAndNeverConverted) {
   const auto matches = [](const DataBlock& outer, const DataBlock& inner) {
-    HashJoinPlan plan{.outer_keys = {}, .inner_keys = {}};
+    HashJoinPlan plan{.outer_keys = {},
+                      .inner_keys = {},
+                      .outer_types = {outer.meta().begin(), outer.meta().end()},
+                      .inner_types = {inner.meta().begin(), inner.meta().end()}};
     plan.target_list = json_array({i4(1)});
     for (size_t i = 0; i < outer.num_columns(); ++i) {
       plan.outer_keys.push_back(outer_col(i + 1, outer.meta()[i]));

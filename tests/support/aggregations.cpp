@@ -47,8 +47,16 @@ std::vector<Aggregate> aggregates_of(const Aggregation& query, AggSplitKind stag
 
 Expr reference_to(const Aggregate& aggregate) { return std::make_shared<ScalarAggref>(aggregate->aggref()); }
 
+/// The types of what a node of that state sends, as a planner declares them.
+std::vector<ColumnType> output_layout(const std::string& state) {
+  const AggState parsed = unwrap(json::from_string<AggState>(state));
+  std::vector<ColumnType> layout;
+  for (const Expr& target : parsed.targetlist.value_or(ExprList())) layout.push_back(target->typ());
+  return layout;
+}
+
 std::string node(std::string_view tag, const std::string& state, const std::string& input, std::string_view more = "") {
-  return task(fmt::format(R"({{"type":"{}","state":{}{}}})", tag, state, more), {input});
+  return task(fmt::format(R"({{"type":"{}","state":{}{}}})", tag, state, more), {input}, output_layout(state));
 }
 
 }  // namespace

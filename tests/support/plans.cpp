@@ -68,8 +68,10 @@ std::string series(int32_t from, int32_t to, const std::string& transform) {
               {ColumnType::INT4});
 }
 
-std::string projection(const std::string& input, const std::string& quals, const std::string& targetlist) {
-  return task(fmt::format(R"({{"type":"Projection","quals":{},"targetlist":{}}})", quals, targetlist), {input});
+std::string projection(const std::string& input, const std::string& quals, const std::string& targetlist,
+                       const std::vector<ColumnType>& resultattrs) {
+  return task(fmt::format(R"({{"type":"Projection","quals":{},"targetlist":{}}})", quals, targetlist), {input},
+              resultattrs);
 }
 
 std::string limit(const std::string& input, const std::string& offset, const std::string& count,

@@ -20,7 +20,8 @@ std::string task(const std::string& node, const std::vector<std::string>& childr
                  const std::vector<ColumnType>& resultattrs = {}, std::optional<uint64_t> task_id = {});
 
 std::string series(int32_t from, int32_t to, const std::string& transform = "");
-std::string projection(const std::string& input, const std::string& quals, const std::string& targetlist = "null");
+std::string projection(const std::string& input, const std::string& quals, const std::string& targetlist = "null",
+                       const std::vector<ColumnType>& resultattrs = {});
 std::string limit(const std::string& input, const std::string& offset, const std::string& count,
                   const std::string& targetlist = "null");
 std::string append(const std::vector<std::string>& inputs, const std::string& prune_state = "null",

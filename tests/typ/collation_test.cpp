@@ -26,11 +26,53 @@ std::vector<std::string> all_names() {
 }
 
 /// Letters that tie, contract, expand or are ignored under some collation, and bytes that break some character set.
-const Pieces kTextPieces = {"a",      "A",        "b",        "c",        "h",          "l",    "L",    "s",
-                            "d",      "z",        "e",        " ",        " ",          "  ",   "\t",   "\x01",
-                            "\0"s,    "_",        "~",        "é",        "ß",          "ä",    "·",    "\u00A0",
-                            "\u0301", "\u030A",   "\u030C",   "中",       "\U0001F600", "\xE4", "\xFF", "\xC3",
-                            "\xB1",   "\xB0\xA1", "\xA4\xA2", "abcdefgh", "abcdefgl"};
+const Pieces kTextPieces = {"a",
+                            "A",
+                            "b",
+                            "c",
+                            "h",
+                            "l",
+                            "L",
+                            "s",
+                            "d",
+                            "z",
+                            "e",
+                            " ",
+                            " ",
+                            "  ",
+                            "\t",
+                            "\x01",
+                            "\0"s,
+                            "_",
+                            "~",
+                            "é",
+                            "ß",
+                            "ä",
+                            "·",
+                            "\u00A0",
+                            "\u0301",
+                            "\u030A",
+                            "\u030C",
+                            "中",
+                            "\U0001F600",
+                            "\xE4",
+                            "\xFF",
+                            "\xC3",
+                            "\xB1",
+                            "\xB0\xA1",
+                            "\xA4\xA2",
+                            "abcdefgh",
+                            "abcdefgl",
+                            "€",
+                            "Z",
+                            "0",
+                            "\x80",
+                            "\xBF",
+                            "\xC0\x80",
+                            "\xE2\x82",
+                            "\xED\xA0\x80",
+                            "\xF0\x9F",
+                            "\xF4\x90\x80\x80"};
 
 class RandomText {
  public:
@@ -77,6 +119,15 @@ TEST(Collation, OrdersKnownTexts) {
       {"utf8mb4_bin", "a", "a  ", 0},
       {"utf8mb4_bin", "a\t", "a", -1},
       {"utf8mb4_0900_bin", "a", "a ", -1},
+      {"utf8mb4_bin", "€Z",
+       "\xC3"
+       "0",
+       -1},
+      {"utf8mb4_0900_bin", "€Z",
+       "\xC3"
+       "0",
+       -1},
+      {"utf8_bin", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", 1},
       {"utf8mb4_general_ci", "É ", "e", 0},
       {"latin1_swedish_ci", "abc ", "ABC", 0},
       {"utf8mb4_0900_ai_ci", "Straße", "STRASSE", 0},
@@ -96,11 +147,7 @@ TEST(Collation, OrdersKnownTexts) {
 void check_against_library(const Collation& collation, const std::string& a, const std::string& b) {
   const int library = sign(my_strnncoll(collation.charset(), a.data(), a.size(), b.data(), b.size()));
   const int order = sign(collation.compare(a, b));
-  const auto is_valid = [&](const std::string& text) {
-    return my_well_formed_length(collation.charset(), text.data(), text.size()) == text.size();
-  };
-  // Byte order leaves a broken byte in its place, where the library moves it behind all characters.
-  if (!collation.compares_bytes() || (is_valid(a) && is_valid(b))) ASSERT_EQ(order, library);
+  ASSERT_EQ(order, library);
   ASSERT_EQ(collation.equal(a, b), library == 0);
 
   std::string buffers[2];
@@ -118,6 +165,12 @@ TEST(Collation, ComparisonsImagesAndPrefixesAgreeWithTheLibrary) {
   for (const std::string& name : all_names()) {
     const Collation& collation = collation_named(name);
     RandomText random(collation, kTextPieces);
+    for (const std::string& first : kTextPieces) {
+      for (const std::string& second : kTextPieces) {
+        check_against_library(collation, first + "x", second + "y");
+        if (HasFatalFailure()) FAIL() << name << " " << testing::PrintToString(first + "x") << " " << second;
+      }
+    }
     for (int round = 0; round < 2000; ++round) {
       const std::string stem = random.text(round % 100 == 0 ? 800 : 2);
       const std::string a = stem + random.text(3), b = stem + random.text(3);

@@ -109,7 +109,10 @@ bool is_collated(const Column& column, const Collation* collation) {
   return collation != nullptr && column.atttype() == ColumnType::BINARY;
 }
 
-BinaryArray text_images(const BinaryArray& texts, const Collation& collation) {
+/// Text that takes less than this has images that fit in a column, however much its collation expands it.
+constexpr size_t kTextThatSurelyFits = INT32_MAX / 256;
+
+Result<BinaryArray> text_images(const BinaryArray& texts, const Collation& collation) {
   std::string buffer;
   const auto image_at = [&](size_t row) { return texts.is_valid(row) ? collation.image(texts[row], buffer) : ""; };
   size_t row = 0;
@@ -117,6 +120,10 @@ BinaryArray text_images(const BinaryArray& texts, const Collation& collation) {
     // Such an image is the text less its padding, and most texts have none.
     while (row < texts.len() && image_at(row).size() == texts[row].size()) ++row;
     if (row == texts.len()) return texts;
+  } else if (texts.row_bytes().size() >= kTextThatSurelyFits) {
+    uint64_t total = 0;
+    for (row = 0; row < texts.len(); ++row) total += image_at(row).size();
+    if (total > INT32_MAX) return internal_error("the images of a block's texts take {} bytes", total);
   }
   MutableBinaryArray images;
   images.reserve(texts.len(), texts.row_bytes().size());
@@ -167,8 +174,9 @@ void hash_column(const Column& column, const Collation* collation, std::span<uin
   }
 }
 
-Column key_images(const Column& column, const Collation* collation) {
-  if (is_collated(column, collation)) return {ColumnType::BINARY, text_images(column.as_binary(), *collation)};
+Result<Column> key_images(const Column& column, const Collation* collation) {
+  if (is_collated(column, collation))
+    return Column(ColumnType::BINARY, TRY(text_images(column.as_binary(), *collation)));
   if (column.atttype() == ColumnType::FLOAT4) return without_negative_zeros<float>(column);
   if (column.atttype() == ColumnType::FLOAT8) return without_negative_zeros<double>(column);
   return column;
@@ -176,7 +184,9 @@ Column key_images(const Column& column, const Collation* collation) {
 
 std::vector<std::optional<std::string_view>> Column::into_bytes(Scope& scope, const Collation* collation) const {
   std::vector<std::optional<std::string_view>> images(len());
-  scope.emplace<Column>(key_images(*this, collation)).visit([&](const auto& array) {
+  Result<Column> column = key_images(*this, collation);
+  if (!column) panic("{}", column.error().to_string());
+  scope.emplace<Column>(*std::move(column)).visit([&](const auto& array) {
     for (size_t row = 0; row < array.len(); ++row) {
       if (array.is_valid(row)) images[row] = image_in_place(array, row);
     }

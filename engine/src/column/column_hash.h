@@ -23,6 +23,7 @@ void hash_column(const Column& column, const Collation* collation, std::span<uin
 
 /// A column whose rows are equal bit for bit exactly where those of `column` compare equal, with the same NULLs: the
 /// images of text under `collation`, 0.0 for -0.0, and anything else as it is. It shares what it does not change.
-Column key_images(const Column& column, const Collation* collation);
+/// Fails when the images would not fit in one column.
+Result<Column> key_images(const Column& column, const Collation* collation);
 
 }  // namespace velmora

@@ -192,7 +192,7 @@ struct Channel {
 
 template <class T>
 Channel<T> make_channel(size_t capacity) {
-  check(capacity > 0, "a channel needs room for one item");
+  check(capacity > 0, "mpsc bounded channel requires buffer > 0");
   const auto state = std::make_shared<detail::ChannelState<T>>(capacity);
   return {Sender<T>(state), Receiver<T>(state)};
 }

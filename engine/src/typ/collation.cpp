@@ -166,11 +166,58 @@ void Collation::derive_codes() {
 }
 
 int Collation::compare_bytes(std::string_view a, std::string_view b) const {
-  const size_t common = std::min(a.size(), b.size());
-  if (const int order = a.substr(0, common).compare(b.substr(0, common)); order != 0) return order;
-  if (a.size() == b.size()) return 0;
-  if (!traits_.pad_space) return a.size() < b.size() ? -1 : 1;
-  return a.size() < b.size() ? -compare_with_padding(b.substr(common)) : compare_with_padding(a.substr(common));
+  const size_t shorter = std::min(a.size(), b.size());
+  size_t common = 0;
+  while (common + 8 <= shorter && load_text_word(a.data() + common) == load_text_word(b.data() + common)) common += 8;
+  while (common < shorter && a[common] == b[common]) ++common;
+  if (common == a.size() && common == b.size()) return 0;
+  const int left = common < a.size() ? static_cast<uint8_t>(a[common]) : -1;
+  const int right = common < b.size() ? static_cast<uint8_t>(b[common]) : -1;
+  if (traits_.utf8 && !bytes_decide(a, b, common)) return compare_from_character(a, b, common);
+  if (left >= 0 && right >= 0) return left - right;
+  if (!traits_.pad_space) return left < 0 ? -1 : 1;
+  return left < 0 ? -compare_with_padding(b.substr(common)) : compare_with_padding(a.substr(common));
+}
+
+size_t Collation::character_length(std::string_view text, size_t at) const {
+  if (at >= text.size()) return 0;
+  const auto byte = [&](size_t offset) { return static_cast<uint8_t>(text[at + offset]); };
+  const uint8_t lead = byte(0);
+  const size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  if (length == 0 || length > traits_.max_char_bytes || at + length > text.size()) return 0;
+  for (size_t offset = 1; offset < length; ++offset) {
+    if (!is_continuation(byte(offset))) return 0;
+  }
+  // Longer forms of shorter codes, and codes past the last one.
+  if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90))
+    return 0;
+  return length;
+}
+
+bool Collation::bytes_decide(std::string_view a, std::string_view b, size_t common) const {
+  // A byte that is no part of a character sorts after every character, so bytes decide only where an ASCII character
+  // or the end meets a byte that starts a character, or where two well-formed characters differ.
+  const int left = common < a.size() ? static_cast<uint8_t>(a[common]) : -1;
+  const int right = common < b.size() ? static_cast<uint8_t>(b[common]) : -1;
+  if ((left < 0x80 && !is_continuation(right)) || (right < 0x80 && !is_continuation(left))) return true;
+  if (is_continuation(left) != is_continuation(right)) return false;
+  size_t start = common;
+  if (is_continuation(left)) {
+    do {
+      if (start == 0 || common - start == 3) return false;
+      --start;
+    } while (is_continuation(static_cast<uint8_t>(a[start])));
+  }
+  const size_t left_length = character_length(a, start);
+  const size_t right_length = character_length(b, start);
+  return left_length != 0 && right_length != 0 && start + left_length > common && start + right_length > common;
+}
+
+int Collation::compare_from_character(std::string_view a, std::string_view b, size_t common) const {
+  // Before the first byte that starts a character, equal in both texts, the two split into the same characters.
+  size_t start = common;
+  while (start > 0 && (start == common || is_continuation(static_cast<uint8_t>(a[start])))) --start;
+  return my_strnncoll(charset_, a.data() + start, a.size() - start, b.data() + start, b.size() - start);
 }
 
 int Collation::compare_weights(std::string_view a, std::string_view b) const {
@@ -230,7 +277,9 @@ bool Collation::sort_prefix(std::string_view text, std::span<uint8_t> prefix) co
   }
   const std::string_view head = text.substr(0, prefix.size());
   size_t size = text.size();
-  if (compares_bytes_) {
+  if (compares_bytes_ && traits_.utf8) {
+    size = write_broken_bytes_last(text, prefix);
+  } else if (compares_bytes_) {
     std::ranges::copy(head, prefix.begin());
   } else if (!translate(head, prefix.data()) || (size > head.size() && code(text[head.size()]) == 0)) {
     size = ImageWriter(*this, prefix).write(text);
@@ -239,6 +288,30 @@ bool Collation::sort_prefix(std::string_view text, std::span<uint8_t> prefix) co
   std::ranges::fill(prefix.subspan(size), fill_);
   // Under NO PAD, zeros at the end of an image could not be told from the filling.
   return fill_ != 0 || size == 0 || prefix[size - 1] != 0;
+}
+
+size_t Collation::write_broken_bytes_last(std::string_view text, std::span<uint8_t> out) const {
+  size_t size = 0;
+  const auto put = [&](std::string_view bytes) {
+    if (size < out.size()) std::ranges::copy(bytes.substr(0, out.size() - size), out.begin() + size);
+    size += bytes.size();
+  };
+  while (size <= out.size()) {
+    // Past the room only the length counts, and no character takes more than 4 bytes.
+    const std::string_view window = text.substr(0, out.size() - size + 4);
+    const size_t valid =
+        is_ascii(window) ? window.size() : my_well_formed_length(charset_, window.data(), window.size());
+    put(text.substr(0, valid));
+    if (valid == window.size()) {
+      size += text.size() - valid;
+      break;
+    }
+    // No character starts with this byte, so it follows every character, as comparison has it.
+    put(std::string_view("\xFF", 1));
+    put(text.substr(valid, 1));
+    text.remove_prefix(valid + 1);
+  }
+  return size;
 }
 
 bool Collation::like(std::string_view text, std::string_view pattern) const {

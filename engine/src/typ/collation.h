@@ -59,7 +59,16 @@ class Collation {
   }
 
   uint8_t code(char byte) const { return codes_[static_cast<uint8_t>(byte)]; }
+  static bool is_continuation(int byte) { return (byte & 0xC0) == 0x80; }
   int compare_bytes(std::string_view a, std::string_view b) const;
+  /// The length of the well-formed character of more than one byte that starts there, else 0.
+  size_t character_length(std::string_view text, size_t at) const;
+  /// Whether, in UTF-8, the bytes where the texts first differ order them as the library does.
+  bool bytes_decide(std::string_view a, std::string_view b, size_t common) const;
+  /// The library's order of two texts that differ first at `common` where bytes do not settle it.
+  int compare_from_character(std::string_view a, std::string_view b, size_t common) const;
+  /// Writes what fits of the UTF-8 text's bytes, each broken byte after a 0xFF, and returns the length of all of it.
+  size_t write_broken_bytes_last(std::string_view text, std::span<uint8_t> out) const;
   int compare_weights(std::string_view a, std::string_view b) const;
   bool translate(std::string_view text, uint8_t* codes) const;
 

@@ -13,7 +13,8 @@ constexpr Logger logger{"engine::plan::aggregate::hashagg"};
 constexpr uint64_t kMinGroupsPerWorker = 100;
 
 size_t concurrency(const PlanExecuteContext& ctx) {
-  check(ctx.config->aggregation_concurrency != 0, "aggregation_concurrency must be at least 1");
+  // The child's channel has room for each worker, so without workers it would have none.
+  check(ctx.config->aggregation_concurrency != 0, "mpsc bounded channel requires buffer > 0");
   return worker_count(ctx.config->aggregation_concurrency);
 }
 

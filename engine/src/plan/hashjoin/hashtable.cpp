@@ -4,6 +4,7 @@
 
 #include "column/column_merge.h"
 #include "column/mutable_column.h"
+#include "plan/frame/declared_types.h"
 #include "runtime/first_failure.h"
 #include "task/session.h"
 
@@ -15,6 +16,7 @@ constexpr size_t kRowsPerWorker = 32 * 1024;
 constexpr size_t kSlotsPerJob = 512 * 1024;
 /// How many rows ahead a slot is fetched.
 constexpr size_t kLookahead = 24;
+constexpr std::string_view kSpilledRows = "a hash join's bucket of inner rows";
 
 /// One of the top eight bits of a slot. It is chosen by bits of the hash that pick neither the bucket nor the slot.
 uint32_t filter_bit(uint64_t hash) { return uint32_t{1} << (24 + ((hash >> 40) & 7)); }
@@ -67,6 +69,7 @@ Async<Status> ConcurrentHashTable::fill_alone(std::span<const ColumnType> meta, 
   size_t first_row = 0;
   while (const auto record = CO_TRY(bucket.read())) {
     CO_TRY(session.check_canceled());
+    CO_TRY(check_declared_types(record->block, meta, kSpilledRows));
     put<false>(std::exchange(first_row, first_row + record->rows()), record->hashes.span());
     for (size_t index = 0; MutableColumn & column : columns) {
       column.extend_column(record->block.column(index++));
@@ -82,6 +85,7 @@ Async<Status> ConcurrentHashTable::fill_side_by_side(std::span<const ColumnType>
   std::vector<BucketRecord> records;
   std::vector<size_t> first_rows = {0};
   while (auto record = CO_TRY(bucket.read())) {
+    CO_TRY(check_declared_types(record->block, meta, kSpilledRows));
     first_rows.push_back(first_rows.back() + record->rows());
     records.push_back(*std::move(record));
   }

@@ -108,7 +108,7 @@ Result<RowKeys> JoinKey::compute(const ExprList& clauses, const DataBlock& block
   for (const Expr& clause : clauses) {
     const Column values = TRY(eval_column(*clause, state, nullptr, clause->typ(), block.num_rows()));
     if (values.null_count() != 0) keys.has_key = combine_validities(keys.has_key, values.validity());
-    parts.push_back(key_images(values, collations_[parts.size()]));
+    parts.push_back(TRY(key_images(values, collations_[parts.size()])));
   }
   if (!hash_decides()) keys.images = TRY(concatenate_images(parts, form_ == Form::Delimited && parts.size() > 1));
   MutableBuffer<uint64_t> hashes = initial_hashes(block.num_rows());

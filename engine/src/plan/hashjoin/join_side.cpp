@@ -1,5 +1,7 @@
 #include "plan/hashjoin/join_side.h"
 
+#include "plan/frame/declared_types.h"
+
 namespace velmora {
 namespace {
 
@@ -34,28 +36,28 @@ bool is_every_row_once(std::span<const uint32_t> rows, size_t row_count) {
 }  // namespace
 
 JoinSide::JoinSide(const HashJoinState& join, const JoinKey& key, VarKind side)
-    : key_(key), clauses_(side == VarKind::OuterVar ? join.probeclauses : join.hashclauses) {
-  const bool is_outer = side == VarKind::OuterVar;
-  const std::vector<ColumnType>& types = is_outer ? join.outerattrs : join.innerattrs;
-  input_columns_ = types.size();
-  outputs_whole_rows_ = !join.target_list && (is_outer || !is_semi_or_anti(join.jointype));
+    : key_(key),
+      clauses_(side == VarKind::OuterVar ? join.probeclauses : join.hashclauses),
+      is_outer_(side == VarKind::OuterVar),
+      declared_(is_outer_ ? join.outerattrs : join.innerattrs) {
+  input_columns_ = declared_.size();
+  outputs_whole_rows_ = !join.target_list && (is_outer_ || !is_semi_or_anti(join.jointype));
 
   const std::set<uint64_t> tested = collect_columns(join.join_clauses, side);
   const std::set<uint64_t> output = collect_output_columns(join, side);
-  for (size_t position = 0; position < types.size(); ++position) {
+  for (size_t position = 0; position < declared_.size(); ++position) {
     const StoredColumn column{position, tested.contains(position + 1),
                               outputs_whole_rows_ || output.contains(position + 1)};
     if (!column.for_join_clauses && !column.for_output) continue;
     columns_.push_back(column);
-    meta_.push_back(types[position]);
+    meta_.push_back(declared_[position]);
   }
   if (!key.hash_decides()) meta_.push_back(ColumnType::BINARY);
 }
 
 Result<KeyedRows> JoinSide::make_record(const DataBlock& block, ScalarParams params) const {
-  if (outputs_whole_rows_ && block.num_columns() != input_columns_) {
-    return internal_error("a join input has {} columns, but {} are declared", block.num_columns(), input_columns_);
-  }
+  TRY(check_declared_types(block, declared_,
+                           is_outer_ ? "the outer input of a HashJoin" : "the inner input of a HashJoin"));
   RowKeys keys = TRY(key_.compute(clauses_, block, params));
   std::vector<Column> stored;
   stored.reserve(meta_.size());

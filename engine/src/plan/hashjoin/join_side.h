@@ -44,6 +44,8 @@ class JoinSide {
 
   const JoinKey& key_;
   const ExprList& clauses_;
+  bool is_outer_;
+  const std::vector<ColumnType>& declared_;
   size_t input_columns_;
   bool outputs_whole_rows_;
   std::vector<StoredColumn> columns_;

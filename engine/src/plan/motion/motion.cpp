@@ -5,6 +5,7 @@
 #include "column/byte_stream.h"
 #include "foreign_executor/client.h"
 #include "foreign_executor/heartbeats.h"
+#include "plan/frame/declared_types.h"
 #include "plan/frame/relay.h"
 #include "plan/motion/peer_frame.h"
 #include "task/context.h"
@@ -95,6 +96,9 @@ Async<Status> Motion::receive(ResponseStream stream, const PlanExecuteContext& c
     TaskOutput item = CO_TRY(read_peer_frame(response->body()));
     auto* data = std::get_if<DataItem>(&item);
     if (data == nullptr) panic_unreachable();
+    // Rows with a label are those of a DISTINCT aggregate, whose layout is the aggregate's own.
+    if (data->value == 0)
+      CO_TRY(check_declared_types(data->block, task_->resultattrs, "the output of a Motion's peer"));
     const Status sent = co_await relay(std::move(*data), target_list_, scalar_params(ctx.params), ctx.output);
     // A consumer that has left, as every Limit does, is not worth a panic: nobody would hear of it.
     if (!sent && ctx.output.channel().is_closed()) co_return sent;

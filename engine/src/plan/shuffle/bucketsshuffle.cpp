@@ -1,6 +1,7 @@
 #include "plan/shuffle/bucketsshuffle.h"
 
 #include "plan/buckets/bucket_cache.h"
+#include "plan/frame/declared_types.h"
 #include "task/context.h"
 
 namespace velmora {
@@ -17,6 +18,7 @@ Async<Status> BucketsShuffle::execute(PlanExecuteContext& ctx) const {
   while (auto block = CO_TRY(co_await input.next())) {
     if (block->num_rows() == 0) continue;
     check(!buckets_->meta().empty(), "an input layout without columns cannot carry rows");
+    CO_TRY(check_declared_types(*block, buckets_->meta(), "the input of an aggregation"));
     Buffer<uint64_t> hashes = CO_TRY(keys().hash(*block, kSeed)).freeze();
     CO_TRY(co_await cache.put({std::move(hashes), *std::move(block)}));
   }

@@ -1,6 +1,7 @@
 #include "plan/shuffle/hashshuffle.h"
 
 #include "column/mutable_column.h"
+#include "plan/frame/declared_types.h"
 #include "task/context.h"
 
 namespace velmora {
@@ -63,6 +64,7 @@ Async<Status> HashShuffle::execute(PlanExecuteContext& ctx) const {
   while (const auto block = CO_TRY(co_await input.next())) {
     if (block->num_rows() == 0) continue;
     check(!layout_.empty(), "an input layout without columns cannot carry rows");
+    CO_TRY(check_declared_types(*block, layout_, "the input of an aggregation"));
     select_rows(CO_TRY(keys().hash(*block, kSeed)).span(), partitions);
     for (Partition& partition : partitions) {
       partition.append_selected(*block);

@@ -91,29 +91,34 @@ Async<Status> MergeSort::execute(PlanExecuteContext& ctx) const {
   co_return co_await (is_topn ? perform_inmem_topn(limit, ctx) : perform_parallel_sort(limit, ctx));
 }
 
+std::vector<ColumnType> MergeSort::input_types(const Task& task) const {
+  if (!sort_->adjusted_input) return checked_at(task.children, 0)->resultattrs;
+  std::vector<ColumnType> types;
+  for (const Expr& column : *sort_->adjusted_input) types.push_back(column->typ());
+  return types;
+}
+
 bool MergeSort::fits_in_memory(uint64_t rows, const Task& task) const {
   uint64_t width = sort_->entry_size;
-  if (sort_->adjusted_input) {
-    for (const Expr& column : *sort_->adjusted_input) width += estimated_width(column->typ());
-  } else {
-    for (const ColumnType type : checked_at(task.children, 0)->resultattrs) width += estimated_width(type);
-  }
+  for (const ColumnType type : input_types(task)) width += estimated_width(type);
   return work_mem_bytes_ / std::max<uint64_t>(width, 1) >= rows;
 }
 
 Async<Status> MergeSort::perform_inmem_topn(uint64_t limit, PlanExecuteContext& ctx) const {
   const SortOrder order(sort_);
   TopNSort topn(order, limit);
+  const std::vector<ColumnType> types = input_types(ctx.task);
   const BlockStream input = co_await ctx.start_child(0);
   while (auto block = CO_TRY(co_await input.next())) {
-    topn.add(CO_TRY(project(*std::move(block), sort_->adjusted_input, scalar_params(ctx.params))));
+    topn.add(CO_TRY(sort_input(*std::move(block), *sort_, types, scalar_params(ctx.params))));
   }
   for (SortedBlock& block : topn.finalize()) CO_TRY(co_await send(std::move(block.data), ctx));
   co_return {};
 }
 
 Async<Status> MergeSort::perform_parallel_sort(uint64_t limit, PlanExecuteContext& ctx) const {
-  const auto state = std::make_shared<SortState>(sort_, limit, worker_count(ctx.config->sort_concurrency), ctx.session);
+  const auto state = std::make_shared<SortState>(sort_, input_types(ctx.task), limit,
+                                                 worker_count(ctx.config->sort_concurrency), ctx.session);
   std::vector<SBlocks> runs = CO_TRY(co_await do_local_sort(state, ctx));
   for (uint64_t phase = 0; runs.size() > 1; ++phase) {
     runs = CO_TRY(co_await do_global_sort(phase, std::move(runs), state, ctx));

@@ -23,6 +23,8 @@ class MergeSort final : public json::WithFields<MergeSort, PlanNode> {
   Async<Status> execute(PlanExecuteContext& ctx) const override;
 
  private:
+  /// The column types of the blocks to sort.
+  std::vector<ColumnType> input_types(const Task& task) const;
   bool fits_in_memory(uint64_t rows, const Task& task) const;
   Async<Status> perform_inmem_topn(uint64_t limit, PlanExecuteContext& ctx) const;
   Async<Status> perform_parallel_sort(uint64_t limit, PlanExecuteContext& ctx) const;

@@ -9,8 +9,8 @@
 namespace velmora {
 namespace {
 
-/// Every row in memory costs this much, whatever its keys hold.
-constexpr size_t kMaxEntrySize = 8192;
+/// Every row in memory costs this much, whatever its keys hold, so a plan cannot make a block take all memory.
+constexpr size_t kMaxEntrySize = 1 << 20;
 
 int sign_of(std::strong_ordering order) { return order < 0 ? -1 : order > 0 ? 1 : 0; }
 

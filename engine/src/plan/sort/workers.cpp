@@ -1,6 +1,7 @@
 #include "plan/sort/workers.h"
 
 #include "base/log.h"
+#include "plan/frame/declared_types.h"
 #include "plan/sort/sort_buffer.h"
 #include "runtime/elapsed.h"
 #include "task/context.h"
@@ -15,8 +16,9 @@ constexpr size_t kRunBytes = 8 << 20;
 /// Merging many runs at once rewrites the rows less often; each holds one block in memory meanwhile.
 constexpr size_t kMergeWidth = 16;
 
-Async<Result<std::vector<SBlocks>>> make_runs(BlockStream input, const MergeState& sort, ScalarParams params,
+Async<Result<std::vector<SBlocks>>> make_runs(BlockStream input, const SortState& state, ScalarParams params,
                                               BlockMgr& blocks) {
+  const MergeState& sort = state.merge;
   std::vector<SBlocks> runs;
   SortBuffer buffer(sort.order, sort.limit);
   const auto spill = [&] {
@@ -24,7 +26,7 @@ Async<Result<std::vector<SBlocks>>> make_runs(BlockStream input, const MergeStat
     return buffer.drain(UINT64_MAX, [&](const SortedBlock& block) { return blocks.add(block, run); });
   };
   while (auto block = CO_TRY(co_await input.next())) {
-    buffer.add(CO_TRY(project(*std::move(block), sort.order.sort().adjusted_input, params)));
+    buffer.add(CO_TRY(sort_input(*std::move(block), sort.order.sort(), state.input_types, params)));
     if (buffer.bytes() >= kRunBytes) CO_TRY(spill());
   }
   if (buffer.rows() != 0) CO_TRY(spill());
@@ -44,10 +46,17 @@ Async<Result<std::vector<SBlocks>>> merge_runs(std::span<const SBlocks> runs, co
 
 }  // namespace
 
+Result<DataBlock> sort_input(DataBlock block, const Sort& sort, std::span<const ColumnType> types,
+                             ScalarParams params) {
+  DataBlock projected = TRY(project(std::move(block), sort.adjusted_input, params));
+  TRY(check_declared_types(projected, types, "the input of a MergeSort"));
+  return projected;
+}
+
 Async<Status> LocalSort::execute(PlanExecuteContext& ctx) const {
   BlockMgr& blocks = state->blkmgrs[part_id];
   auto start = Clock::now();
-  auto runs = CO_TRY(co_await make_runs(ctx.take_input(), state->merge, scalar_params(ctx.params), blocks));
+  auto runs = CO_TRY(co_await make_runs(ctx.take_input(), *state, scalar_params(ctx.params), blocks));
   logger.info("local sort: {}, time elapsed: {} ", part_id, elapsed_since(start));
 
   for (int phase = 1; runs.size() > 1; ++phase) {
