@@ -73,6 +73,7 @@ TEST(Json, RefusalsSayWhatAndWhere) {
       {R"({"color":"RED","id":1,"title":null,"id":2,"color":"red"})", "duplicate field `id`"},
       {R"([1,"red",[],null])", "unknown variant `red`, expected one of `RED`, `GREEN`, `BLUE`"},
       {R"([1,"RED",[{"type":"dot"}],null])", "unknown variant `dot`, expected `Circle` or `Dot`"},
+      {R"([1,"RED",[{"type":"u:secret@h"}],null])", "unknown variant `u:***@h`"},
       {R"([1,"RED",[{}],null])", "missing field `type`"},
       {R"([1,"RED",[{"type":"Circle","radius":-1}],null])", "negative radius at line 1"},
       {"[1,\"RED\",[],null]\0"s, "trailing characters at line 1 column 18"},
