@@ -33,9 +33,9 @@ std::atomic<bool> SHUTDOWN = false;
 std::string quoted(std::string_view path) {
   std::string text = "\"";
   for (const char byte : path) {
-    constexpr std::string_view kSpecial = "\"'\\\t\r\n";
+    constexpr std::string_view kSpecial = "\"\\\t\r\n";
     if (const size_t special = kSpecial.find(byte); special != kSpecial.npos) {
-      text += {'\\', R"("'\trn)"[special]};
+      text += {'\\', R"("\trn)"[special]};
     } else if (byte >= ' ' && byte <= '~') {
       text += byte;
     } else {

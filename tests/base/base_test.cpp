@@ -55,6 +55,11 @@ TEST(PasswordMask, HidesPasswordsHoweverTheTextIsWritten) {
       {R"({"a":"mysql://u:se"cret@h"})", R"({"a":"mysql://u:***@h"})"},
       {R"({"a":"mysql://u:secr)", R"({"a":"mysql://u:***)"},
       {R"({"a":"http://h:80","b":"x@y"})", R"({"a":"http://h:80","b":"x@y"})"},
+      {R"({"a":"mysql:u:secret@h","b":"mysql:/u:secret@h/d","c":"u:secret@h"})",
+       R"({"a":"mysql:***@h","b":"mysql:***@h/d","c":"u:***@h"})"},
+      {R"({"a":"u:secr)", R"({"a":"u:***)"},
+      {R"(Task { name: "u:se cret@h", id: 7 })", R"(Task { name: "u:***@h", id: 7 })"},
+      {"begin task: u:secret@h@7 at 12:00 by x@y", "begin task: u:***@7 at 12:00 by x@y"},
   };
   for (const auto& [text, masked] : cases) EXPECT_EQ(mask_passwords(text), masked);
   EXPECT_EQ(mask_url_password(R"(u:se",cret@h:1)"), "u:***@h:1");

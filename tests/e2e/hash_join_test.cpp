@@ -44,8 +44,10 @@ TEST(HashJoin, KeysWhoseImagesOutgrowABlockAreAnError) {
 TEST(HashJoin, APlanCannotNameItsWorkers) {
   const Node node;
   for (const char* tag : {"HJBuilderWorker", "HJProbeWorker"}) {
-    const std::string worker = fmt::format(R"({{"type":"{}","worker":0,"state":0,"hybrid_hashjoin":0}})", tag);
-    EXPECT_THAT(node.client().prepare(task(worker)), FailsWith("This is a dummy deserializer"));
+    for (const char* fields : {R"("worker":0,"state":{})", R"("state":0,"hybrid_hashjoin":0,"collations":0)"}) {
+      const std::string worker = fmt::format(R"({{"type":"{}",{}}})", tag, fields);
+      EXPECT_THAT(node.client().prepare(task(worker)), FailsWith("This is a dummy deserializer")) << worker;
+    }
   }
 }
 

@@ -106,6 +106,13 @@ TEST(Motion, WhateverAPeerSendsIsAResultOrAnError) {
     return make_response(0, body);
   };
   const ForeignResponse text_frame = make_response(1, "\2\0\0\0\0\0\0\0\4oops"s);
+  const auto error_frame = [](std::string_view frame_json) {
+    const std::string text =
+        fmt::format(R"({{"InternalErr":{{"detail":"d","backtrace":{{"frames":[{}]}}}}}})", frame_json);
+    std::string body = "\1"s + std::string(7, '\0') + static_cast<char>(text.size());
+    return make_response(1, body + text);
+  };
+  const std::string symbol = R"("name":null,"addr":null,"filename":null,"lineno":null,"colno":null)";
 
   ScriptedPeer peer;
   const std::string plan = motion(peer.url(), series(0, 1));
@@ -117,6 +124,14 @@ TEST(Motion, WhateverAPeerSendsIsAResultOrAnError) {
       {make_response(1, frame), "entered unreachable code"},
       {text_frame, "<Panic> :oops"},
       {decimal_frame("\1\0\0\0\xff\xff"s), "invalid DECIMAL"},
+      {error_frame(R"({"ip":1,"symbol_address":2,"symbols":null})"), "missing field `module_base_address`"},
+      {error_frame(R"({"ip":1,"symbol_address":2,"module_base_address":null})"), "missing field `symbols`"},
+      {error_frame(fmt::format(R"({{"ip":1,"symbol_address":2,"module_base_address":null,"symbols":[{{{}}}]}})",
+                               symbol.substr(0, symbol.rfind(',')))),
+       "missing field `colno`"},
+      {error_frame(
+           fmt::format(R"({{"ip":1,"symbol_address":2,"module_base_address":null,"symbols":[{{{}}}]}})", symbol)),
+       "<Internal error> d"},
   };
   for (const auto& [response, text] : cases) {
     peer.responses = {good, response, good};

@@ -1,3 +1,4 @@
+#include <arpa/inet.h>
 #include <grpcpp/create_channel.h>
 #include <grpcpp/generic/generic_stub.h>
 
@@ -35,6 +36,32 @@ grpc::StatusCode raw_call(const Node& node, const std::string& method, const std
   stub.UnaryCall(&context, "/ForeignExecutor.ForeignExecutor/" + method, {}, &request, &response,
                  [&](const grpc::Status& status) { code.set_value(status.error_code()); });
   return code.get_future().get();
+}
+
+/// A socket on the IPv6 loopback address, bound to `port` by ::bind or ::connect; -1 if that failed.
+int ipv6_loopback_socket(int port, int (*attach)(int, const sockaddr*, socklen_t)) {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in6 address{.sin6_family = AF_INET6, .sin6_port = htons(port), .sin6_addr = in6addr_loopback};
+  if (attach(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+TEST(Service, ListensOnIpv4Only) {
+  const Node node;
+  const int own = ipv6_loopback_socket(0, ::bind);
+  ASSERT_EQ(::listen(own, 1), 0);
+  sockaddr_in6 bound{};
+  socklen_t length = sizeof bound;
+  ::getsockname(own, reinterpret_cast<sockaddr*>(&bound), &length);
+  const int reached = ipv6_loopback_socket(ntohs(bound.sin6_port), ::connect);
+  ASSERT_GE(reached, 0) << "this machine has no IPv6 loopback to try";
+  ::close(reached);
+  ::close(own);
+
+  EXPECT_TRUE(accepts_connections(node.port()));
+  EXPECT_EQ(ipv6_loopback_socket(node.port(), ::connect), -1);
+  EXPECT_THAT(node.client().run(series(0, 1)), IsOk());
 }
 
 TEST(Service, PreparesExecutesKeepsAliveAndStopsAFragment) {
@@ -110,6 +137,22 @@ TEST(Service, EveryBadRequestGetsItsErrorAndTheNodeServesOn) {
   EXPECT_THAT(node.log(), AllOf(HasSubstr("mysql://root:***@db/x"), Not(HasSubstr("secret"))));
 }
 
+TEST(Service, NoPasswordReachesTheLogOrTheCaller) {
+  const Node node;
+  NodeClient client = node.client();
+  for (const std::string url : {"mysql:root:secret@db", "mysql:/root:secret@db", "root:secret@db"}) {
+    std::string plan = series(0, 1);
+    plan.replace(plan.find(R"("name":"test")"), 13, fmt::format(R"("name":"{}")", url));
+    plan.replace(plan.find(R"("paramset":[])"), 13, R"("paramset":[0])");
+    plan.replace(plan.find(R"("type":"Series")"), 15, fmt::format(R"("type":"Series","url":"{}")", url));
+    const auto answer = client.execute(unwrap(client.prepare(plan)));
+    EXPECT_THAT(answer, FailsWith("start command miss paramter(0)"));
+    EXPECT_THAT(answer.error().to_string(), Not(HasSubstr("secret")));
+  }
+  EXPECT_THAT(node.log(), AllOf(HasSubstr(" miss paramter(0)"), HasSubstr("Receive plan"), HasSubstr("begin task: "),
+                                HasSubstr("mysql:***@db"), HasSubstr("root:***@db"), Not(HasSubstr("secret"))));
+}
+
 TEST(Service, StopCancelsTheWholeSessionUntilItsLastTaskIsGone) {
   const Node node;
   NodeClient client = node.client();
@@ -165,9 +208,9 @@ TEST(Service, ANodeThatCannotListenSaysSoAndStillShutsDown) {
   const Node first;
   const TempDir tables;
   for (const int port : {first.port(), 65536}) {
-    Process second(Node::command(port, tables.path(), "/no\tsuch"));
+    Process second(Node::command(port, tables.path(), "/no\tsuch 'dir' \"\\\x01\xFF"));
     EXPECT_TRUE(eventually([&] { return second.output().contains("Fe service quit with error: "); }));
-    EXPECT_THAT(second.output(), HasSubstr(R"(failed to set ostrevin_data_dir to "/no\tsuch")"));
+    EXPECT_THAT(second.output(), HasSubstr(R"(failed to set ostrevin_data_dir to "/no\tsuch 'dir' \"\\\x01\xff")"));
     EXPECT_EQ(second.signal_and_wait(SIGTERM), 0);
   }
   Process refused(Node::command(0, tables.path(), "/tmp"));

@@ -20,6 +20,19 @@ class Stubborn final : public json::WithFields<Stubborn, PlanNode> {
   Async<Status> stop(const PlanConfig&, Session&, ReusableStateSlot&) const override { panic("will not stop"); }
 };
 
+/// A node whose stop takes longer than a pass of the heartbeat check loop.
+class SlowToStop final : public json::WithFields<SlowToStop, PlanNode> {
+ public:
+  static constexpr std::string_view type_name = "SlowToStop";
+  static constexpr auto fields() { return std::tuple{}; }
+
+  Async<Status> execute(PlanExecuteContext&) const override { co_return {}; }
+  Async<Status> stop(const PlanConfig&, Session&, ReusableStateSlot&) const override {
+    co_await sleep_for(1500ms);
+    co_return {};
+  }
+};
+
 PlanConfig instrumented() {
   PlanConfig settings = config();
   settings.instrument = true;
@@ -100,6 +113,36 @@ TEST(Sessions, OnlyTasksWithoutAHeartbeatExpireAndTheyCancelTheirSession) {
   tended->remove_remote_task("peer", 3);
   EXPECT_TRUE(sessions.create_heartbeats().empty());
   EXPECT_THAT(spawn_and_wait(engine.async_task_end(tended_id)), IsOk());
+}
+
+TEST(Sessions, AnExpiredTaskIsEndedOnceHoweverLongItsStopTakes) {
+  register_plan_nodes();
+  PlanNode::registry().add<SlowToStop>();
+  SessionManger& sessions = SessionManger::get_instance();
+  EngineRT& engine = EngineRT::get_instance();
+  const auto session = sessions.get_session("slow to stop");
+  auto plan = unwrap(json::from_string<std::shared_ptr<const Task>>(task(R"({"type":"SlowToStop"})")));
+  const uint64_t id = engine.spawn_task(plan, std::make_shared<PlanConfig>(config()), session);
+  sessions.add_task(session, id);
+
+  std::this_thread::sleep_for(1100ms);
+  const auto endings = end_expired_tasks(1s);
+  EXPECT_EQ(endings.size(), 1);
+  EXPECT_TRUE(end_expired_tasks(1s).empty());
+  for (const auto& ending : endings) ending.blocking_join();
+  EXPECT_THAT(engine.lookup_task(id), FailsWith("invalid task id: "));
+  EXPECT_FALSE(sessions.active_sessions().contains(session));
+}
+
+TEST(Heartbeats, TheCheckLoopRunsAgainAfterAShutdown) {
+  shutdown_heatbeats_loop();
+  const auto loop = spawn([]() -> Async<bool> {
+    co_await heartbeats_check_loop();
+    co_return true;
+  }());
+  EXPECT_EQ(spawn_and_wait(loop.join_for(1500ms)), std::nullopt);
+  shutdown_heatbeats_loop();
+  EXPECT_EQ(spawn_and_wait(loop.join_for(5s)), true);
 }
 
 }  // namespace

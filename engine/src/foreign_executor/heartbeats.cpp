@@ -37,14 +37,20 @@ Async<> send_heartbeat(std::string peer, std::vector<uint64_t> ids) {
   put_connection(peer, *std::move(client));
 }
 
-}  // namespace
-
-Async<> heartbeats_check_loop() {
+Async<> check_loop() {
   while (!SHUTDOWN) {
     end_expired_tasks(kTaskTimeout);
     release_idle_blocks();
     co_await sleep_for(kPeriod);
   }
+}
+
+}  // namespace
+
+Async<> heartbeats_check_loop() {
+  // Here rather than in the loop's first step, so that a shutdown that comes before the loop first runs still ends it.
+  SHUTDOWN = false;
+  return check_loop();
 }
 
 std::vector<JoinHandle<void>> end_expired_tasks(Clock::duration timeout) {

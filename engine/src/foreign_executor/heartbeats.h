@@ -8,7 +8,8 @@
 
 namespace velmora {
 
-/// Once a second, ends the tasks that have had no heartbeat for 60 seconds, and lets go of idle buffer memory.
+/// Once a second, ends the tasks that have had no heartbeat for 60 seconds, and lets go of idle buffer memory. Making
+/// the loop clears what an earlier shutdown_heatbeats_loop() has set, so it runs until the next one.
 Async<> heartbeats_check_loop();
 
 /// One pass of that loop. Each task is ended by an operation of its own, so that none can hold up the others.

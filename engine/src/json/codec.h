@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/panic.h"
 #include "json/value.h"
 #include "json/writer.h"
 
@@ -61,11 +62,22 @@ Result<T> from_string(std::string_view text) {
   return json::read<T>(TRY(parse(text)));
 }
 
+/// Fails for a value that has no written form, such as the plan of a worker task.
+template <class T>
+Result<std::string> try_to_string(const T& value) {
+  Writer out;
+  json::write(out, value);
+  return std::move(out).finish();
+}
+
+/// For values that always have a written form; for others, a failure is a panic.
 template <class T>
 std::string to_string(const T& value, Writer::Style style = Writer::Style::Json) {
   Writer out(style);
   json::write(out, value);
-  return std::move(out).take();
+  Result<std::string> text = std::move(out).finish();
+  if (!text) panic("{}", text.error().text());
+  return *std::move(text);
 }
 
 template <class T>

@@ -1,22 +1,21 @@
 #include "json/fields.h"
 
+#include <algorithm>
+
 namespace velmora::json::detail {
 
-Result<FieldCursor> FieldCursor::open(const Value& in, std::string_view type_name, size_t field_count) {
-  if (in.is(Value::Kind::Object)) return FieldCursor(in);
+Status check_shape(const Value& in, std::string_view type_name, size_t field_count) {
+  if (in.is(Value::Kind::Object)) return {};
   if (!in.is(Value::Kind::Array)) return in.invalid_type(fmt::format("struct {}", type_name));
   if (in.items().size() != field_count) {
     return in.error(fmt::format("invalid length {}, expected struct {} with {} element{}", in.items().size(), type_name,
                                 field_count, field_count == 1 ? "" : "s"));
   }
-  return FieldCursor(in);
+  return {};
 }
 
-Result<const Value*> FieldCursor::next(std::string_view name, bool required) {
-  if (in_->is(Value::Kind::Array)) return &in_->items()[position_++];
-  const Value* member = TRY(in_->member(name));
-  if (member == nullptr && required) return in_->missing_field(name);
-  return member;
+size_t find_name(std::span<const std::string_view> names, std::string_view name) {
+  return std::ranges::find(names, name) - names.begin();
 }
 
 }  // namespace velmora::json::detail

@@ -10,11 +10,14 @@
 //   };
 //
 // The reader takes an object, or an array of the values in table order. It ignores unknown keys and refuses repeated
-// ones. A field may be absent only if it is a std::optional.
+// ones. A field may be absent only if it is a std::optional, and not even then if its table entry says always_given().
 #pragma once
 
+#include <array>
+#include <span>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "json/codec.h"
 
@@ -24,6 +27,8 @@ template <class Owner, class T>
 struct Field {
   /// Does not take part in equality.
   constexpr Field not_compared() const { return {name, member, required, false}; }
+  /// Must be given even if it is a std::optional, if only as null.
+  constexpr Field always_given() const { return {name, member, true, compared}; }
 
   std::string_view name;
   T Owner::* member;
@@ -41,36 +46,55 @@ constexpr bool is_optional = false;
 template <class T>
 constexpr bool is_optional<std::optional<T>> = true;
 
-/// Finds the values of a structure's fields, one after the other.
-class FieldCursor {
- public:
-  static Result<FieldCursor> open(const Value& in, std::string_view type_name, size_t field_count);
-
-  /// Null for an absent field that is not required.
-  Result<const Value*> next(std::string_view name, bool required);
-
- private:
-  explicit FieldCursor(const Value& in) : in_(&in) {}
-
-  const Value* in_;
-  size_t position_ = 0;
-};
+/// Fails unless `in` is an object, or an array of `field_count` values.
+Status check_shape(const Value& in, std::string_view type_name, size_t field_count);
+/// The position of `name` in `names`, or names.size().
+size_t find_name(std::span<const std::string_view> names, std::string_view name);
 
 template <class Object, class Owner, class T>
-Status read_field(FieldCursor& cursor, const Field<Owner, T>& field, Object& out) {
-  const Value* in = TRY(cursor.next(field.name, field.required));
-  return in != nullptr ? json::read(*in, out.*field.member) : Status{};
+Status read_field(const Value& in, const Field<Owner, T>& field, Object& out) {
+  return json::read(in, out.*field.member);
+}
+
+/// Reads `in` into the field at `index`.
+template <class T, size_t... I>
+Status read_field_at(size_t index, const Value& in, T& out, std::index_sequence<I...>) {
+  static constexpr auto kFields = T::fields();
+  Status status;
+  (void)(... || (index == I && (status = read_field(in, std::get<I>(kFields), out), true)));
+  return status;
 }
 
 }  // namespace detail
 
+/// Reads the fields in the order in which the input gives them, so that the first failure is the first bad value; a
+/// missing field fails only after all that are there have been read.
 template <HasFields T>
 Status read_fields(const Value& in, T& out, std::string_view type_name) {
   static constexpr auto kFields = T::fields();
-  [[maybe_unused]] auto cursor = TRY(detail::FieldCursor::open(in, type_name, std::tuple_size_v<decltype(kFields)>));
-  Status status;
-  std::apply([&](const auto&... field) { (void)(... && (status = detail::read_field(cursor, field, out))); }, kFields);
-  TRY(std::move(status));
+  static constexpr size_t kCount = std::tuple_size_v<decltype(kFields)>;
+  static constexpr auto kIndexes = std::make_index_sequence<kCount>();
+  static constexpr auto kNames =
+      std::apply([](const auto&... field) { return std::array<std::string_view, kCount>{field.name...}; }, kFields);
+  static constexpr auto kRequired =
+      std::apply([](const auto&... field) { return std::array<bool, kCount>{field.required...}; }, kFields);
+
+  TRY(detail::check_shape(in, type_name, kCount));
+  if (in.is(Value::Kind::Array)) {
+    for (size_t index = 0; index < kCount; ++index) TRY(detail::read_field_at(index, in.items()[index], out, kIndexes));
+  } else {
+    std::array<bool, kCount> seen{};
+    for (const Value& member : in.items()) {
+      const size_t index = detail::find_name(kNames, member.key());
+      if (index == kCount) continue;
+      if (seen[index]) return member.error(fmt::format("duplicate field `{}`", member.key()));
+      seen[index] = true;
+      TRY(detail::read_field_at(index, member, out, kIndexes));
+    }
+    for (size_t index = 0; index < kCount; ++index) {
+      if (kRequired[index] && !seen[index]) return in.missing_field(kNames[index]);
+    }
+  }
   if constexpr (requires { out.after_read(); }) {
     if (const Status checked = out.after_read(); !checked) return in.error(checked.error().text());
   }

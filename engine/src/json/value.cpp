@@ -34,7 +34,7 @@ std::unexpected<Error> Value::missing_field(std::string_view name) const {
 
 std::unexpected<Error> Value::unknown_variant(std::string_view name, std::span<const std::string_view> known) const {
   const bool is_list = known.size() > 2;
-  return error(fmt::format("unknown variant `{}`, expected {}`{}`", name, is_list ? "one of " : "",
+  return error(fmt::format("unknown variant `{}`, expected {}`{}`", mask_passwords(name), is_list ? "one of " : "",
                            fmt::join(known, is_list ? "`, `" : "` or `")));
 }
 

@@ -34,6 +34,15 @@ std::string tidy_float(std::string number) {
 
 }  // namespace
 
+Result<std::string> Writer::finish() && {
+  if (failure_) return internal_error("{}", *failure_);
+  return std::move(out_);
+}
+
+void Writer::fail(std::string_view message) {
+  if (!failure_) failure_ = message;
+}
+
 void Writer::null() { start_value(is_debug() ? "None" : "null"); }
 void Writer::boolean(bool value) { start_value(value ? "true" : "false"); }
 void Writer::integer(__int128 value) { start_value(fmt::format("{}", value)); }

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/error.h"
 
 namespace velmora::json {
 
@@ -17,7 +20,13 @@ class Writer {
   explicit Writer(Style style = Style::Json) : style_(style) {}
 
   bool is_debug() const { return style_ == Style::Debug; }
+  /// The text so far, whether or not the writing has failed.
   std::string take() && { return std::move(out_); }
+  /// The text, or the first failure as an InternalErr.
+  Result<std::string> finish() &&;
+
+  /// Marks the writing as failed, for a value that has no written form; only the first failure is kept.
+  void fail(std::string_view message);
 
   void null();
   void boolean(bool value);
@@ -52,6 +61,7 @@ class Writer {
   std::string out_;
   Style style_;
   bool needs_comma_ = false;
+  std::optional<std::string> failure_;
 };
 
 }  // namespace velmora::json

@@ -12,9 +12,10 @@ constexpr std::array<std::string_view, 4> kVariants = {"TaskTimeoutErr", "Panic"
 struct SymbolForm {
   static constexpr std::string_view type_name = "BacktraceSymbol";
   static constexpr auto fields() {
-    return std::tuple{field("name", &SymbolForm::name), field("addr", &SymbolForm::addr),
-                      field("filename", &SymbolForm::filename), field("lineno", &SymbolForm::lineno),
-                      field("colno", &SymbolForm::colno)};
+    return std::tuple{field("name", &SymbolForm::name).always_given(), field("addr", &SymbolForm::addr).always_given(),
+                      field("filename", &SymbolForm::filename).always_given(),
+                      field("lineno", &SymbolForm::lineno).always_given(),
+                      field("colno", &SymbolForm::colno).always_given()};
   }
 
   std::optional<std::vector<uint8_t>> name;
@@ -28,8 +29,8 @@ struct FrameForm {
   static constexpr std::string_view type_name = "BacktraceFrame";
   static constexpr auto fields() {
     return std::tuple{field("ip", &FrameForm::ip), field("symbol_address", &FrameForm::symbol_address),
-                      field("module_base_address", &FrameForm::module_base_address),
-                      field("symbols", &FrameForm::symbols)};
+                      field("module_base_address", &FrameForm::module_base_address).always_given(),
+                      field("symbols", &FrameForm::symbols).always_given()};
   }
 
   uint64_t ip = 0;

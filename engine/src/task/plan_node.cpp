@@ -1,5 +1,6 @@
 #include "task/plan_node.h"
 
+#include "base/password_mask.h"
 #include "task/context.h"
 
 namespace velmora {
@@ -10,7 +11,7 @@ json::Registry<PlanNode>& PlanNode::registry() {
 }
 
 Async<Status> PlanNode::execute_batch(std::shared_ptr<const NLJoinBatch> /*batch*/, PlanExecuteContext& ctx) const {
-  panic("not implemented: '{}' execute_batch(..)", ctx.task.name);
+  panic("not implemented: '{}' execute_batch(..)", mask_url_password(ctx.task.name));
 }
 
 Async<Status> PlanNode::stop(const PlanConfig& /*config*/, Session& /*session*/, ReusableStateSlot& /*state*/) const {

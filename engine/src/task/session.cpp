@@ -28,11 +28,11 @@ void Session::remove_remote_task(const std::string& peer, uint64_t id) {
   if (const auto tasks = remote_tasks_.find(peer); tasks != remote_tasks_.end()) tasks->second.erase(id);
 }
 
-void Session::check_task_timeout(Clock::duration timeout, std::vector<uint64_t>& expired) const {
+void Session::check_task_timeout(Clock::duration timeout, std::vector<uint64_t>& expired) {
   const std::scoped_lock lock(mutex_);
   const auto now = Clock::now();
   for (const auto& [id, last_heartbeat] : heartbeats_) {
-    if (now - last_heartbeat > timeout) expired.push_back(id);
+    if (now - last_heartbeat > timeout && expired_.insert(id).second) expired.push_back(id);
   }
 }
 
@@ -61,6 +61,7 @@ void SessionManger::remove_task(uint64_t id) {
   const std::scoped_lock lock(mutex_, session->mutex_);
   task_index_.erase(id);
   session->heartbeats_.erase(id);
+  session->expired_.erase(id);
   if (!session->is_canceled() || !session->heartbeats_.empty()) return;
 
   const auto entry = sessions_.find(session->uuid());

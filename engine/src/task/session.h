@@ -43,8 +43,9 @@ class Session {
   void add_remote_task(const std::string& peer, uint64_t id);
   void remove_remote_task(const std::string& peer, uint64_t id);
 
-  /// Appends the local tasks whose last heartbeat is older than `timeout`.
-  void check_task_timeout(Clock::duration timeout, std::vector<uint64_t>& expired) const;
+  /// Appends the local tasks whose last heartbeat is older than `timeout`, each only once: until SessionManger's
+  /// remove_task() forgets it, a task that has been handed out is being ended.
+  void check_task_timeout(Clock::duration timeout, std::vector<uint64_t>& expired);
 
  private:
   friend class SessionManger;
@@ -56,6 +57,7 @@ class Session {
   InstrumentationMap instruments_;
   RemoteTasks remote_tasks_;
   std::map<uint64_t, Clock::time_point> heartbeats_;
+  std::set<uint64_t> expired_;
 };
 
 /// Finds sessions by their id or by one of their tasks. It holds them weakly.

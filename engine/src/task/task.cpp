@@ -15,7 +15,10 @@ constexpr Logger logger{"engine::task"};
 class RunLoop {
  public:
   RunLoop(std::shared_ptr<const Task> task, std::shared_ptr<const PlanConfig> config, std::shared_ptr<Session> session)
-      : task_(std::move(task)), config_(std::move(config)), session_(std::move(session)), name_(task_->to_string()) {
+      : task_(std::move(task)),
+        config_(std::move(config)),
+        session_(std::move(session)),
+        name_(mask_url_password(task_->to_string())) {
     logger.debug("begin task: \"{}\"", name_);
     children_ = task_->spawn_children(config_, session_);
     if (config_->instrument) recorder_ = std::make_shared<InstrumentRecorder>();
@@ -50,7 +53,8 @@ class RunLoop {
  private:
   Async<> start(TaskArg& arg) {
     if (log_enabled(LogLevel::Debug)) {
-      logger.debug("task \"{}\", recv command 'START', params:{}", name_, json::debug_string(arg.params));
+      logger.debug("task \"{}\", recv command 'START', params:{}", name_,
+                   mask_passwords(json::debug_string(arg.params)));
     }
     const Outcome<Status> outcome = co_await catch_panic(execute(arg));
     if (!outcome) {
@@ -83,8 +87,9 @@ class RunLoop {
   Status check_params(const TaskParams& params) const {
     for (const uint32_t index : task_->paramset) {
       if (index < params.exec_params.size()) continue;
+      const Result<std::string> detail = json::try_to_string(*task_);
       logger.error("task \"{}\" miss paramter({}). plan detail: {}", name_, index,
-                   mask_passwords(json::to_string(*task_)));
+                   mask_passwords(detail ? *detail : detail.error().text()));
       return internal_error("Task \"{}\" start command miss paramter({})", name_, index);
     }
     return {};

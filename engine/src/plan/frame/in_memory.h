@@ -1,10 +1,9 @@
 // A field of a worker node that refers to the live state of an execution. Worker nodes have tags like any other, but a
-// plan cannot name one: reading such a field fails, and writing it panics.
+// plan cannot name one: reading such a field fails, and so does writing it.
 #pragma once
 
 #include <memory>
 
-#include "base/panic.h"
 #include "json/codec.h"
 
 namespace velmora {
@@ -18,7 +17,7 @@ struct InMemory : std::shared_ptr<T> {
 template <class T>
 struct json::Codec<InMemory<T>> {
   static Status read(const Value& in, InMemory<T>&) { return in.error("This is a dummy deserializer"); }
-  static void write(Writer&, const InMemory<T>&) { panic("This is a dummy serializer"); }
+  static void write(Writer& out, const InMemory<T>&) { out.fail("This is a dummy serializer"); }
 };
 
 }  // namespace velmora
