@@ -73,8 +73,13 @@ class Listener {
     pollfd ready{.fd = fd_, .events = POLLIN, .revents = 0};
     if (::poll(&ready, 1, static_cast<int>(limit.count())) != 1) return -1;
     const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (connection < 0) {
+      // Out of descriptors the connection stays pending, and the socket ready: wait rather than spin.
+      std::this_thread::sleep_for(limit);
+      return -1;
+    }
     const int on = 1;
-    if (connection >= 0) ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     return connection;
   }
 
