@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "plan/frame/worker_group.h"
 #include "plan/hashjoin/hybrid_hash_join.h"
+#include "plan/hashjoin/join_key.h"
 #include "plan/hashjoin/workers.h"
 
 namespace velmora {
@@ -14,12 +15,16 @@ constexpr Logger builder_logger{"engine::plan::hashjoin::builder"};
 constexpr size_t kOuterChild = 0;
 constexpr size_t kInnerChild = 1;
 
-Async<Status> build_concurrent(std::shared_ptr<HybridHashJoin> engine, size_t count, const PlanExecuteContext& ctx) {
+Async<Status> build_concurrent(std::shared_ptr<const HashJoinState> state, std::shared_ptr<HybridHashJoin> engine,
+                               size_t count, const PlanExecuteContext& ctx) {
   WorkerGroup builders(ctx);
+  const auto collations = std::make_shared<const std::vector<const Collation*>>(key_collations(*state));
   for (size_t index = 0; index < count; ++index) {
     auto plan = std::make_shared<HJBuilderWorker>();
     plan->worker = index;
     plan->hybrid_hashjoin = engine;
+    plan->state = state;
+    plan->collations = collations;
     co_await builders.start(
         {.name = fmt::format("HJ build worker {}", index), .plan = std::move(plan), .instrumented = false});
   }
@@ -54,7 +59,7 @@ Async<Status> HashJoin::execute(PlanExecuteContext& ctx) const {
   const size_t workers = worker_count(ctx.config->hashjoin_concurrency);
   const uint64_t bucket_count = num_batches_ == 1 ? 1 : std::max<uint64_t>(num_batches_, workers);
   const auto engine = std::make_shared<HybridHashJoin>(state_, bucket_count, workers);
-  CO_TRY(co_await build_concurrent(engine, workers, ctx));
+  CO_TRY(co_await build_concurrent(state_, engine, workers, ctx));
   CO_TRY(co_await engine->prepare_probe_once(*ctx.session));
 
   logger.debug("探测哈希表哈希表");

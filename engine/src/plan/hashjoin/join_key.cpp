@@ -82,10 +82,15 @@ Result<Column> concatenate_images(std::span<const Column> parts, bool with_lengt
 
 }  // namespace
 
-JoinKey::JoinKey(const HashJoinState& join) : form_(choose_form(join.hashclauses, join.probeclauses)) {
-  for (const auto& name : join.collations) collations_.push_back(name ? Collation::get_collation(*name) : nullptr);
-  collations_.resize(std::max(join.hashclauses.size(), join.probeclauses.size()));
+std::vector<const Collation*> key_collations(const HashJoinState& join) {
+  std::vector<const Collation*> collations;
+  for (const auto& name : join.collations) collations.push_back(name ? Collation::get_collation(*name) : nullptr);
+  collations.resize(std::max(join.hashclauses.size(), join.probeclauses.size()));
+  return collations;
 }
+
+JoinKey::JoinKey(const HashJoinState& join)
+    : form_(choose_form(join.hashclauses, join.probeclauses)), collations_(key_collations(join)) {}
 
 JoinKey::Form JoinKey::choose_form(const ExprList& inner, const ExprList& outer) {
   if (inner.size() != outer.size()) return Form::Delimited;

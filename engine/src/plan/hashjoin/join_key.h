@@ -16,6 +16,9 @@ struct RowKeys {
   Validity has_key;
 };
 
+/// The collation of each key part, null for plain bytes.
+std::vector<const Collation*> key_collations(const HashJoinState& join);
+
 class JoinKey {
  public:
   explicit JoinKey(const HashJoinState& join);
