@@ -84,6 +84,7 @@ Result<Column> concatenate_images(std::span<const Column> parts, bool with_lengt
 
 std::vector<const Collation*> key_collations(const HashJoinState& join) {
   std::vector<const Collation*> collations;
+  collations.reserve(std::max({join.collations.size(), join.hashclauses.size(), join.probeclauses.size()}));
   for (const auto& name : join.collations) collations.push_back(name ? Collation::get_collation(*name) : nullptr);
   collations.resize(std::max(join.hashclauses.size(), join.probeclauses.size()));
   return collations;
