@@ -49,11 +49,13 @@ bool await_connection(grpc::Channel& channel) {
   }
 }
 
+bool close_idle_clients_since(Clock::time_point since);
+
 /// An address keeps its entry, also when it has no idle client left.
 struct ConnectionCache {
   std::mutex mutex;
   std::unordered_map<std::string, IdleStack<ForeignExecutorClient>> idle;
-  bool sweeping = false;  // whether a sweep is due
+  IdleSweeper sweeper{close_idle_clients_since};
 };
 
 ConnectionCache& connection_cache() {
@@ -61,17 +63,16 @@ ConnectionCache& connection_cache() {
   return *HASHMAP;
 }
 
-/// Closes the stale clients, outside the lock, and gives whether any client is still idle.
-bool sweep_idle_connections(Clock::time_point now, bool is_sweeper) {
+/// Closes those handed back before `since`, outside the lock, and tells whether any client stays idle.
+bool close_idle_clients_since(Clock::time_point since) {
   ConnectionCache& cache = connection_cache();
   std::vector<ForeignExecutorClient> stale;
   const std::scoped_lock lock(cache.mutex);
   bool any_idle = false;
   for (auto& [address, clients] : cache.idle) {
-    std::ranges::move(clients.take_idle_since(now - kMaxIdleTime), std::back_inserter(stale));
+    std::ranges::move(clients.take_idle_since(since), std::back_inserter(stale));
     any_idle |= !clients.empty();
   }
-  if (is_sweeper && !any_idle) cache.sweeping = false;
   // The lock goes before `stale`, which closes the clients.
   return any_idle;
 }
@@ -226,11 +227,10 @@ void put_connection(const std::string& address, ForeignExecutorClient client) {
   {
     const std::scoped_lock lock(cache.mutex);
     cache.idle[address].put(std::move(client), Clock::now());
-    if (std::exchange(cache.sweeping, true)) return;
   }
-  start_sweeping(kIdleSweepPeriod, [](Clock::time_point now) { return sweep_idle_connections(now, true); });
+  cache.sweeper.arm();
 }
 
-void close_idle_connections(Clock::time_point now) { sweep_idle_connections(now, false); }
+void close_idle_connections(Clock::time_point now) { connection_cache().sweeper.sweep(now); }
 
 }  // namespace velmora

@@ -16,8 +16,19 @@ Async<> sweep_every(Clock::duration period, std::function<bool(Clock::time_point
 
 }  // namespace
 
-void start_sweeping(Clock::duration period, std::function<bool(Clock::time_point)> sweep) {
-  Runtime::instance().start(sweep_every(period, std::move(sweep)));
+void IdleSweeper::arm() {
+  if (!due_.exchange(true)) {
+    Runtime::instance().start(
+        sweep_every(kIdleSweepPeriod, [this](Clock::time_point now) { return sweep_and_rearm(now); }));
+  }
+}
+
+bool IdleSweeper::sweep_and_rearm(Clock::time_point now) {
+  if (close_idle_since_(now - kMaxIdleTime)) return true;
+  due_ = false;
+  // One handed back meanwhile found the sweeps still due, so this loop must go on for it, unless it has started
+  // another.
+  return close_idle_since_(now - kMaxIdleTime) && !due_.exchange(true);
 }
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -48,8 +49,27 @@ class IdleStack {
   std::vector<std::pair<T, Clock::time_point>> idle_;  // in the order they were handed back
 };
 
-/// Calls `sweep` with the time on the workers every `period`, until it gives false or the run time shuts down. The
-/// caller starts it again once there is something to sweep.
-void start_sweeping(Clock::duration period, std::function<bool(Clock::time_point)> sweep);
+/// Closes the idle resources of a cache that have stayed idle too long: every `kIdleSweepPeriod`, from the first that
+/// is handed back until none is idle. It must live as long as the process, as the caches do.
+class IdleSweeper {
+ public:
+  /// `close_idle_since` takes out and closes those handed back before the time that it is given, and tells whether any
+  /// stay idle. It runs on the workers, and must not block.
+  explicit IdleSweeper(std::function<bool(Clock::time_point)> close_idle_since)
+      : close_idle_since_(std::move(close_idle_since)) {}
+
+  /// To be called after a resource has been handed back: starts the sweeps unless they are due already.
+  void arm();
+
+  /// One sweep at `now`, which a test may set later than the clock.
+  void sweep(Clock::time_point now) const { close_idle_since_(now - kMaxIdleTime); }
+
+ private:
+  /// Whether the sweeps go on.
+  bool sweep_and_rearm(Clock::time_point now);
+
+  const std::function<bool(Clock::time_point)> close_idle_since_;
+  std::atomic<bool> due_ = false;
+};
 
 }  // namespace velmora

@@ -97,11 +97,13 @@ class Conn::Pool {
 
 namespace {
 
+bool close_idle_connections_since(Clock::time_point since);
+
 /// A pool lives as long as the process. This lock is never held with the lock of a pool.
 struct Pools {
   std::mutex mutex;
   std::map<std::string, Conn::Pool> GLOBAL_POOLS;
-  std::atomic<bool> sweeping = false;  // whether a sweep is due
+  IdleSweeper sweeper{close_idle_connections_since};
 };
 
 Pools& pools() {
@@ -109,8 +111,8 @@ Pools& pools() {
   return *instance;
 }
 
-/// Closes the stale connections on the blocking pool, and tells whether any connection stays idle.
-bool close_stale_connections(Clock::time_point now) {
+/// Closes those handed back before `since` on the blocking pool, and tells whether any connection stays idle.
+bool close_idle_connections_since(Clock::time_point since) {
   std::vector<Conn::Pool*> every_pool;
   {
     const std::scoped_lock lock(pools().mutex);
@@ -118,16 +120,9 @@ bool close_stale_connections(Clock::time_point now) {
   }
   std::vector<Conn::Handle> stale;
   bool any_idle = false;
-  for (Conn::Pool* pool : every_pool) any_idle |= pool->take_idle_since(now - kMaxIdleTime, stale);
+  for (Conn::Pool* pool : every_pool) any_idle |= pool->take_idle_since(since, stale);
   if (!stale.empty()) std::ignore = spawn_blocking([closing = std::move(stale)] {});
   return any_idle;
-}
-
-bool sweep_idle_connections(Clock::time_point now) {
-  if (close_stale_connections(now)) return true;
-  pools().sweeping = false;
-  // A connection that came back meanwhile found a sweep still due.
-  return close_stale_connections(now) && !pools().sweeping.exchange(true);
 }
 
 }  // namespace
@@ -138,7 +133,7 @@ void Conn::Pool::put(Handle handle) {
     if (idle_.size() < kMaxIdleConnections) idle_.put(std::exchange(handle, nullptr), Clock::now());
   }
   // One beyond the limit is closed here, outside the lock.
-  if (!handle && !pools().sweeping.exchange(true)) start_sweeping(kIdleSweepPeriod, sweep_idle_connections);
+  if (!handle) pools().sweeper.arm();
 }
 
 Result<std::unique_ptr<Conn>> Conn::for_url(const std::string& url) {
@@ -151,7 +146,7 @@ Result<std::unique_ptr<Conn>> Conn::for_url(const std::string& url) {
   return std::unique_ptr<Conn>(new Conn(GLOBAL_POOLS.try_emplace(url, std::move(parsed)).first->second));
 }
 
-void close_idle_connections_of_pools(Clock::time_point now) { close_stale_connections(now); }
+void close_idle_connections_of_pools(Clock::time_point now) { pools().sweeper.sweep(now); }
 
 Conn::~Conn() { hold(nullptr); }
 

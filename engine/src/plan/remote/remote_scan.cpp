@@ -35,9 +35,7 @@ struct RemoteScan::Link {
   std::vector<ColumnType> result_type;
   Scope scope;  // holds the parameter values
   std::vector<ClientValue> values;
-  std::unique_ptr<Statement> statement;  // borrows `conn`, so it goes first
-
-  ~Link() { statement.reset(); }
+  std::unique_ptr<Statement> statement;  // borrows `conn`, so it is declared after it and goes first
 };
 
 /// Each step runs on the blocking pool, and no thread is held between steps, while the consumer is slow.
