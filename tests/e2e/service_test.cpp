@@ -6,6 +6,7 @@
 
 #include "runtime/spawn.h"
 #include "support/matchers.h"
+#include "support/nestloops.h"
 #include "support/node.h"
 
 namespace velmora::test {
@@ -251,6 +252,24 @@ TEST(Client, ClosesAConnectionIdleForFiveMinutes) {
   close_idle_connections(Clock::now() + std::chrono::minutes(6));
   EXPECT_FALSE(get_cached_connection(url));
   EXPECT_TRUE(eventually([&] { return descriptors() <= before; }));
+}
+
+TEST(Service, APanicIsPlacedWithinTheSourceTree) {
+  Node node;
+  // A nest parameter of another type than the one it stands for is a broken invariant of the plan.
+  const auto answer =
+      node.client().run(nestloop(series(0, 2), series(0, 1), {.nest_params = {{0, outer_col(1, ColumnType::INT8)}}}));
+  ASSERT_FALSE(answer);
+  const std::string text = answer.error().to_string();
+  EXPECT_THAT(text, HasSubstr("# engine/src/scalar/constant.cpp:"));
+  EXPECT_THAT(node.log(), HasSubstr("# engine/src/scalar/constant.cpp:"));
+
+  // So is every frame of the stack that comes with it.
+  size_t frames = 0;
+  for (size_t at = text.find("\t at "); at != std::string::npos; at = text.find("\t at ", at + 1), ++frames) {
+    EXPECT_EQ(text.substr(at + 5, 11), "engine/src/") << text.substr(at, text.find('\n', at) - at);
+  }
+  EXPECT_GT(frames, 0U) << text;
 }
 
 }  // namespace
