@@ -1,3 +1,4 @@
+#include "support/hash_joins.h"
 #include "support/matchers.h"
 #include "support/node.h"
 #include "support/sorts.h"
@@ -119,6 +120,32 @@ TEST(NumericAndText, BrokenUtf8SortsAsItComparesUnderBinaryCollations) {
                                                           << " before " << testing::PrintToString(rows[row]);
           }
         }
+      }
+    }
+  }
+}
+
+// A four-byte character led by 0xE0 equals the one led by 0xF0 under the four-byte binary collations, so the two meet
+// in a hash join as they compare.
+TEST(NumericAndText, TextsMeetInAHashJoinExactlyWhenTheyCompareEqual) {
+  const Node node;
+  NodeClient client = node.client();
+  const std::vector<std::string> texts = {"\xE0\x90\x80\x80", "\xF0\x90\x80\x80", "\xE0\x9F\xBF", "\xE0\x90\x80"};
+  const auto keyed = [](const std::string& key) {
+    return projection(series(0, 1), "null", json_array({text(key)}), {ColumnType::BINARY});
+  };
+  for (const char* name : {"utf8mb4_bin", "utf8mb4_0900_bin", "utf8mb3_bin"}) {
+    CHARSET_INFO* charset = Collation::get_collation(name)->charset();
+    const HashJoinPlan plan{.outer_keys = {outer_col(1, ColumnType::BINARY)},
+                            .inner_keys = {col(1, ColumnType::BINARY)},
+                            .collations = {name},
+                            .outer_types = {ColumnType::BINARY},
+                            .inner_types = {ColumnType::BINARY}};
+    for (const std::string& a : texts) {
+      for (const std::string& b : texts) {
+        const bool equal = my_strnncoll(charset, a.data(), a.size(), b.data(), b.size()) == 0;
+        EXPECT_EQ(rows_of(client.run(hash_join(keyed(a), keyed(b), plan))).size(), equal ? 1U : 0U)
+            << name << " " << testing::PrintToString(a) << " " << testing::PrintToString(b);
       }
     }
   }
