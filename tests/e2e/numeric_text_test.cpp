@@ -1,6 +1,8 @@
+#include "support/hash_joins.h"
 #include "support/matchers.h"
 #include "support/node.h"
 #include "support/sorts.h"
+#include "typ/collation.h"
 
 namespace velmora::test {
 namespace {
@@ -57,6 +59,94 @@ TEST(NumericAndText, BrokenUtf8SortsAfterEveryCharacterUnderBinaryCollations) {
       EXPECT_EQ(all_but_text(rows_of(client.run(sorted))),
                 (Rows{"2|true|false|false", "1|true|false|false", "0|false|true|true"}))
           << collation << " " << prefix_size;
+    }
+  }
+}
+
+// Overlong forms, surrogates, codes past the last one, and a four-byte character led by 0xE0, which the collations
+// read otherwise than a strict decoder would.
+TEST(NumericAndText, BrokenUtf8SortsAsItComparesUnderBinaryCollations) {
+  Node node;
+  NodeClient client = node.client();
+  const std::vector<std::string> pieces = {"a",
+                                           "\xE0\x9F\xBF",
+                                           "\x80",
+                                           "\xED\xA0\x80",
+                                           "\xEE\x80\x80",
+                                           "\xF0\x80\x80\x80",
+                                           "\xF4\x90\x80\x80",
+                                           "\xF4\x8F\xBF\xBF",
+                                           "\xE0\x90\x80\x80",
+                                           "\xF0\x90\x80\x80",
+                                           "\xE0",
+                                           "€",
+                                           "\xFF"};
+  std::vector<std::string> texts = {"€\xE0\x9F\xBF\x80\x80", "€\xE0\xE2\x82\xAC\xF4\x90\x80\x80"};
+  for (const std::string& first : pieces) {
+    for (const std::string& second : pieces) texts.push_back(first + second);
+  }
+  JsonList cases;
+  for (size_t row = 0; row < texts.size(); ++row) {
+    cases.push_back(op("EQi4i4", {col(1), i4(static_cast<int32_t>(row))}));
+    cases.push_back(text(texts[row]));
+  }
+  cases.push_back(text(""));
+  const std::string input = projection(series(0, static_cast<int32_t>(texts.size())), "null",
+                                       json_array({case_when(BINARY, cases)}), {BINARY});
+  for (const char* name : {"utf8mb4_bin", "utf8mb4_0900_bin", "utf8mb3_bin"}) {
+    CHARSET_INFO* charset = Collation::get_collation(name)->charset();
+    const auto order = [&](const std::string& a, const std::string& b) {
+      return my_strnncoll(charset, a.data(), a.size(), b.data(), b.size());
+    };
+    std::vector<std::string> first_sorted;
+    for (const size_t prefix_size : {2, 4, 5, 8, 13}) {
+      SortItem key = ascending(0, BINARY, name);
+      key.prefix_size = prefix_size;
+      // In memory, spilled run by run, and kept to the first rows.
+      for (const auto& [work_mem_bytes, count] : {std::pair{4 << 20, 1000}, {64, 1000}, {4 << 20, 40}}) {
+        const std::string sorted = limit(merge_sort(input, sort_by({key}), work_mem_bytes), i8(0), i8(count));
+        const std::vector<DataBlock> blocks = unwrap(client.run(sorted));
+        std::vector<std::string> rows;
+        for (const DataBlock& block : blocks) {
+          for (size_t row = 0; row < block.num_rows(); ++row) rows.emplace_back(block.column(0).as_binary()[row]);
+        }
+        const auto where = [&] { return fmt::format("{} {} {} {}", name, prefix_size, work_mem_bytes, count); };
+        ASSERT_EQ(rows.size(), std::min<size_t>(count, texts.size())) << where();
+        if (first_sorted.empty()) first_sorted = rows;
+        for (size_t row = 0; row < rows.size(); ++row) {
+          ASSERT_EQ(order(rows[row], first_sorted[row]), 0) << where() << " row " << row;
+          if (row > 0) {
+            ASSERT_LE(order(rows[row - 1], rows[row]), 0) << where() << ": " << testing::PrintToString(rows[row - 1])
+                                                          << " before " << testing::PrintToString(rows[row]);
+          }
+        }
+      }
+    }
+  }
+}
+
+// A four-byte character led by 0xE0 equals the one led by 0xF0 under the four-byte binary collations, so the two meet
+// in a hash join as they compare.
+TEST(NumericAndText, TextsMeetInAHashJoinExactlyWhenTheyCompareEqual) {
+  const Node node;
+  NodeClient client = node.client();
+  const std::vector<std::string> texts = {"\xE0\x90\x80\x80", "\xF0\x90\x80\x80", "\xE0\x9F\xBF", "\xE0\x90\x80"};
+  const auto keyed = [](const std::string& key) {
+    return projection(series(0, 1), "null", json_array({text(key)}), {ColumnType::BINARY});
+  };
+  for (const char* name : {"utf8mb4_bin", "utf8mb4_0900_bin", "utf8mb3_bin"}) {
+    CHARSET_INFO* charset = Collation::get_collation(name)->charset();
+    const HashJoinPlan plan{.outer_keys = {outer_col(1, ColumnType::BINARY)},
+                            .inner_keys = {col(1, ColumnType::BINARY)},
+                            .collations = {name},
+                            .outer_types = {ColumnType::BINARY},
+                            .inner_types = {ColumnType::BINARY}};
+    for (const std::string& a : texts) {
+      for (const std::string& b : texts) {
+        const bool equal = my_strnncoll(charset, a.data(), a.size(), b.data(), b.size()) == 0;
+        EXPECT_EQ(rows_of(client.run(hash_join(keyed(a), keyed(b), plan))).size(), equal ? 1U : 0U)
+            << name << " " << testing::PrintToString(a) << " " << testing::PrintToString(b);
+      }
     }
   }
 }

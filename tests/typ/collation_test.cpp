@@ -1,8 +1,11 @@
 #include "typ/collation.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,7 +75,12 @@ const Pieces kTextPieces = {"a",
                             "\xE2\x82",
                             "\xED\xA0\x80",
                             "\xF0\x9F",
-                            "\xF4\x90\x80\x80"};
+                            "\xF4\x90\x80\x80",
+                            "\xE0\x9F\xBF",
+                            "\xE0\x9F\xBF\x80",
+                            "\xE0\x90\x80\x80",
+                            "\xF0\x90\x80\x80",
+                            "\xF0\x80\x80\x80"};
 
 class RandomText {
  public:
@@ -168,7 +176,8 @@ TEST(Collation, ComparisonsImagesAndPrefixesAgreeWithTheLibrary) {
     for (const std::string& first : kTextPieces) {
       for (const std::string& second : kTextPieces) {
         check_against_library(collation, first + "x", second + "y");
-        if (HasFatalFailure()) FAIL() << name << " " << testing::PrintToString(first + "x") << " " << second;
+        if (HasFatalFailure())
+          FAIL() << name << " " << testing::PrintToString(first + "x") << " " << testing::PrintToString(second + "y");
       }
     }
     for (int round = 0; round < 2000; ++round) {
@@ -176,6 +185,58 @@ TEST(Collation, ComparisonsImagesAndPrefixesAgreeWithTheLibrary) {
       const std::string a = stem + random.text(3), b = stem + random.text(3);
       check_against_library(collation, a, b);
       if (HasFatalFailure()) FAIL() << name << " " << testing::PrintToString(a) << " " << testing::PrintToString(b);
+    }
+  }
+}
+
+/// Every text of up to `count` pieces.
+std::vector<std::string> all_texts(const Pieces& pieces, size_t count) {
+  std::vector<std::string> texts = {""};
+  for (size_t from = 0, to = 1; count-- > 0; from = to, to = texts.size()) {
+    for (size_t at = from; at < to; ++at) {
+      for (const std::string& piece : pieces) texts.push_back(texts[at] + piece);
+    }
+  }
+  return texts;
+}
+
+// Bytes in UTF-8 where the library reads otherwise than a strict decoder would: overlong forms, surrogates, codes
+// past the last one, and a four-byte character led by 0xE0 in place of 0xF0, which equals the one with 0xF0.
+TEST(Collation, SortsBrokenUtf8ByPrefixAsTheLibraryUnderBinaryCollations) {
+  const Pieces pieces = {"a",    " ",    "\x80", "\x90", "\x9F",         "\xBF",         "\xE0",
+                         "\xF0", "\xF4", "\xFF", "€",    "\xED\xA0\x80", "\xEE\x80\x80", "\xF4\x8F\xBF\xBF"};
+  const std::vector<std::string> texts = all_texts(pieces, 4);
+  for (const char* name : {"utf8mb4_bin", "utf8mb4_0900_bin", "utf8mb3_bin"}) {
+    const Collation& collation = collation_named(name);
+    const auto library = [&](const std::string& a, const std::string& b) {
+      return sign(my_strnncoll(collation.charset(), a.data(), a.size(), b.data(), b.size()));
+    };
+    for (const size_t size : {1, 2, 3, 4, 5, 8, 13}) {
+      std::vector<std::string> prefixes(texts.size(), std::string(size, '\0'));
+      std::vector<bool> is_whole(texts.size());
+      for (size_t i = 0; i < texts.size(); ++i) {
+        is_whole[i] = collation.sort_prefix(texts[i], {reinterpret_cast<uint8_t*>(prefixes[i].data()), size});
+      }
+      // As a sort orders them: by prefix, and by the whole texts where prefixes tie.
+      std::vector<size_t> order(texts.size());
+      std::iota(order.begin(), order.end(), 0);
+      std::ranges::sort(order, [&](size_t a, size_t b) {
+        const int by_prefix = prefixes[a].compare(prefixes[b]);
+        return by_prefix != 0 ? by_prefix < 0 : collation.compare(texts[a], texts[b]) < 0;
+      });
+      std::string images[2];
+      for (size_t i = 0; i + 1 < order.size(); ++i) {
+        const std::string &a = texts[order[i]], &b = texts[order[i + 1]];
+        const auto pair = [&] {
+          return fmt::format("{} {}: {} then {}", name, size, testing::PrintToString(a), testing::PrintToString(b));
+        };
+        ASSERT_LE(library(a, b), 0) << pair();
+        const bool equal = library(a, b) == 0;
+        if (is_whole[order[i]] && is_whole[order[i + 1]])
+          ASSERT_EQ(prefixes[order[i]] == prefixes[order[i + 1]], equal) << pair();
+        ASSERT_EQ(collation.equal(a, b), equal) << pair();
+        ASSERT_EQ(collation.image(a, images[0]) == collation.image(b, images[1]), equal) << pair();
+      }
     }
   }
 }
@@ -208,6 +269,16 @@ TEST(LikePattern, AgreesWithTheLibrary) {
         ASSERT_EQ(prepared.matches(text), expected) << name << " '" << text << "' like '" << pattern << "'";
         ASSERT_EQ(collation.like(text, deep), expected) << name << " '" << text << "' like '" << deep << "'";
       }
+    }
+  }
+}
+
+TEST(LikePattern, FindsNoBrokenByteInsideACharacter) {
+  for (const char* name : {"utf8mb4_bin", "utf8mb4_0900_bin", "utf8mb3_bin"}) {
+    const Collation& collation = collation_named(name);
+    for (const auto& [text, pattern] :
+         {std::pair{"€", "%\xAC"}, {"€", "%\x82%"}, {"a€", "a\xE2%"}, {"\xE0\x90\x80\x80", "%\x90%"}}) {
+      EXPECT_EQ(LikePattern(collation, pattern).matches(text), collation.like(text, pattern)) << name << " " << pattern;
     }
   }
 }

@@ -117,8 +117,14 @@ Result<BinaryArray> text_images(const BinaryArray& texts, const Collation& colla
   const auto image_at = [&](size_t row) { return texts.is_valid(row) ? collation.image(texts[row], buffer) : ""; };
   size_t row = 0;
   if (collation.compares_bytes()) {
-    // Such an image is the text less its padding, and most texts have none.
-    while (row < texts.len() && image_at(row).size() == texts[row].size()) ++row;
+    // Such an image is mostly the text itself: the text less its padding, of which most texts have none, unless a
+    // character is in a second form.
+    const auto is_text = [&](size_t row) {
+      if (!texts.is_valid(row)) return true;
+      const std::string_view text = texts[row], image = collation.image(text, buffer);
+      return image.data() == text.data() && image.size() == text.size();
+    };
+    while (row < texts.len() && is_text(row)) ++row;
     if (row == texts.len()) return texts;
   } else if (texts.row_bytes().size() >= kTextThatSurelyFits) {
     uint64_t total = 0;

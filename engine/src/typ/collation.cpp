@@ -20,6 +20,40 @@ constexpr uint8_t kBrokenByte = 0xFF;
 /// The most weights that leave `kBrokenByte` free as a code.
 constexpr size_t kMaxCodedWeights = 127;
 
+/// One step of the library's reading of UTF-8 text where it compares: a character, or one byte that is none.
+struct Utf8Step {
+  size_t length;
+  bool is_character;
+  /// A character of four bytes led by 0xE0 where its code calls for 0xF0. It equals the one with 0xF0, which its bytes
+  /// do not show.
+  bool has_short_lead;
+};
+
+constexpr uint8_t kShortLead = 0xE0;
+constexpr uint8_t kFourByteLead = 0xF0;
+
+/// Reads as the library's comparison does, which accepts surrogates, and a character of four bytes led by 0xE0 when
+/// it is not one of three. A byte that ends no character is one step.
+Utf8Step utf8_step(std::string_view text, size_t at, size_t max_char_bytes) {
+  const auto byte = [&](size_t offset) { return static_cast<uint8_t>(text[at + offset]); };
+  const auto continues = [&](size_t length) {
+    if (at + length > text.size() || length > max_char_bytes) return false;
+    for (size_t offset = 1; offset < length; ++offset) {
+      if ((byte(offset) & 0xC0) != 0x80) return false;
+    }
+    return true;
+  };
+  const uint8_t lead = byte(0);
+  if (lead < 0x80) return {1, true, false};
+  if (lead >= 0xC2 && lead < 0xE0 && continues(2)) return {2, true, false};
+  if (lead >= 0xE0 && lead < 0xF0 && continues(3) && (lead != 0xE0 || byte(1) >= 0xA0)) return {3, true, false};
+  if (continues(4) && ((lead == kShortLead && byte(1) >= 0x90) || (lead == kFourByteLead && byte(1) >= 0x90) ||
+                       (lead > kFourByteLead && lead < 0xF4) || (lead == 0xF4 && byte(1) < 0x90))) {
+    return {4, true, lead == kShortLead};
+  }
+  return {1, false, false};
+}
+
 /// The library's sort key of a text, on the stack unless it is long.
 class SortKey {
  public:
@@ -67,7 +101,12 @@ class Collation::ImageWriter {
   ImageWriter(const Collation& collation, std::span<uint8_t> out) : collation_(collation), out_(out) {}
 
   size_t write(std::string_view text, unsigned levels = kAllLevels) {
-    if (!collation_.traits_.weighs_broken_text) text = write_through_last_broken_byte(text);
+    std::string usual;
+    if (!collation_.traits_.weighs_broken_text) {
+      // The library's check of characters takes one with a short lead for broken bytes, which comparison does not.
+      if (collation_.traits_.utf8) text = collation_.with_long_leads(text, usual);
+      text = write_through_last_broken_byte(text);
+    }
     const SortKey key(collation_.charset_, collation_.traits_.levels > 1 ? collation_.significant(text) : text, levels);
     std::string_view weights = key.bytes();
     const std::string& pad = collation_.pad_weight_;
@@ -181,17 +220,8 @@ int Collation::compare_bytes(std::string_view a, std::string_view b) const {
 
 size_t Collation::character_length(std::string_view text, size_t at) const {
   if (at >= text.size()) return 0;
-  const auto byte = [&](size_t offset) { return static_cast<uint8_t>(text[at + offset]); };
-  const uint8_t lead = byte(0);
-  const size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-  if (length == 0 || length > traits_.max_char_bytes || at + length > text.size()) return 0;
-  for (size_t offset = 1; offset < length; ++offset) {
-    if (!is_continuation(byte(offset))) return 0;
-  }
-  // Longer forms of shorter codes, and codes past the last one.
-  if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xF0 && byte(1) < 0x90) || (lead == 0xF4 && byte(1) >= 0x90))
-    return 0;
-  return length;
+  const Utf8Step step = utf8_step(text, at, traits_.max_char_bytes);
+  return step.is_character && step.length > 1 && !step.has_short_lead ? step.length : 0;
 }
 
 bool Collation::bytes_decide(std::string_view a, std::string_view b, size_t common) const {
@@ -256,7 +286,7 @@ bool Collation::translate(std::string_view text, uint8_t* codes) const {
 }
 
 std::string_view Collation::image(std::string_view text, std::string& buffer) const {
-  if (compares_bytes_) return significant(text);
+  if (compares_bytes_) return traits_.utf8 ? with_long_leads(significant(text), buffer) : significant(text);
   if (buffer.size() < text.size()) buffer.resize(text.size());
   size_t size = text.size();
   if (translate(text, bytes_of(buffer).data())) {
@@ -278,7 +308,7 @@ bool Collation::sort_prefix(std::string_view text, std::span<uint8_t> prefix) co
   const std::string_view head = text.substr(0, prefix.size());
   size_t size = text.size();
   if (compares_bytes_ && traits_.utf8) {
-    size = write_broken_bytes_last(text, prefix);
+    size = write_as_read(text, prefix);
   } else if (compares_bytes_) {
     std::ranges::copy(head, prefix.begin());
   } else if (!translate(head, prefix.data()) || (size > head.size() && code(text[head.size()]) == 0)) {
@@ -290,28 +320,40 @@ bool Collation::sort_prefix(std::string_view text, std::span<uint8_t> prefix) co
   return fill_ != 0 || size == 0 || prefix[size - 1] != 0;
 }
 
-size_t Collation::write_broken_bytes_last(std::string_view text, std::span<uint8_t> out) const {
-  size_t size = 0;
-  const auto put = [&](std::string_view bytes) {
-    if (size < out.size()) std::ranges::copy(bytes.substr(0, out.size() - size), out.begin() + size);
-    size += bytes.size();
+size_t Collation::write_as_read(std::string_view text, std::span<uint8_t> out) const {
+  size_t size = 0, at = 0;
+  const auto put = [&](uint8_t byte) {
+    if (size < out.size()) out[size] = byte;
+    ++size;
   };
-  while (size <= out.size()) {
-    // Past the room only the length counts, and no character takes more than 4 bytes.
-    const std::string_view window = text.substr(0, out.size() - size + 4);
-    const size_t valid =
-        is_ascii(window) ? window.size() : my_well_formed_length(charset_, window.data(), window.size());
-    put(text.substr(0, valid));
-    if (valid == window.size()) {
-      size += text.size() - valid;
-      break;
+  // Past the room only the length counts, and it is past the room whatever follows.
+  while (at < text.size() && size <= out.size()) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    const Utf8Step step = lead < 0x80 ? Utf8Step{1, true, false} : utf8_step(text, at, traits_.max_char_bytes);
+    if (!step.is_character) {
+      // No character starts with this byte, so it follows every character, as comparison has it.
+      put(kBrokenByte);
+      put(lead);
+    } else {
+      put(step.has_short_lead ? kFourByteLead : lead);
+      for (size_t offset = 1; offset < step.length; ++offset) put(static_cast<uint8_t>(text[at + offset]));
     }
-    // No character starts with this byte, so it follows every character, as comparison has it.
-    put(std::string_view("\xFF", 1));
-    put(text.substr(valid, 1));
-    text.remove_prefix(valid + 1);
+    at += step.length;
   }
-  return size;
+  return size + (text.size() - at);
+}
+
+std::string_view Collation::with_long_leads(std::string_view text, std::string& buffer) const {
+  size_t at = text.find(static_cast<char>(kShortLead));
+  while (at != std::string_view::npos && !utf8_step(text, at, traits_.max_char_bytes).has_short_lead) {
+    at = text.find(static_cast<char>(kShortLead), at + 1);
+  }
+  if (at == std::string_view::npos) return text;
+  buffer.assign(text);
+  for (; at != std::string_view::npos; at = buffer.find(static_cast<char>(kShortLead), at + 1)) {
+    if (utf8_step(buffer, at, traits_.max_char_bytes).has_short_lead) buffer[at] = static_cast<char>(kFourByteLead);
+  }
+  return buffer;
 }
 
 bool Collation::like(std::string_view text, std::string_view pattern) const {

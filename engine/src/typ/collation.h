@@ -26,11 +26,13 @@ class Collation {
   }
 
   bool equal(std::string_view a, std::string_view b) const {
-    return compares_bytes_ ? significant(a) == significant(b) : compare_weights(a, b) == 0;
+    if (!compares_bytes_) return compare_weights(a, b) == 0;
+    return significant(a) == significant(b) || (traits_.utf8 && compare_bytes(a, b) == 0);
   }
 
-  /// The image of a text: two texts have the same image exactly when they compare equal. It lies within `text` when
-  /// `compares_bytes()`, else in `buffer`, which grows as needed and is meant to be reused from row to row.
+  /// The image of a text: two texts have the same image exactly when they compare equal. When `compares_bytes()`, it
+  /// lies within `text` unless the text holds a character in a second form; else, and then, it lies in `buffer`, which
+  /// grows as needed and is meant to be reused from row to row.
   std::string_view image(std::string_view text, std::string& buffer) const;
 
   /// Fills `prefix` so that a text that sorts before another never has the greater prefix under memcmp, and equal
@@ -67,8 +69,11 @@ class Collation {
   bool bytes_decide(std::string_view a, std::string_view b, size_t common) const;
   /// The library's order of two texts that differ first at `common` where bytes do not settle it.
   int compare_from_character(std::string_view a, std::string_view b, size_t common) const;
-  /// Writes what fits of the UTF-8 text's bytes, each broken byte after a 0xFF, and returns the length of all of it.
-  size_t write_broken_bytes_last(std::string_view text, std::span<uint8_t> out) const;
+  /// Writes what fits of the UTF-8 text as comparison reads it: each character in its usual form, and each byte that is
+  /// no part of one after a 0xFF. Returns the length of all of it, or some length past the room when it does not fit.
+  size_t write_as_read(std::string_view text, std::span<uint8_t> out) const;
+  /// The UTF-8 text with each character in its usual form, in `buffer` where some character is not.
+  std::string_view with_long_leads(std::string_view text, std::string& buffer) const;
   int compare_weights(std::string_view a, std::string_view b) const;
   bool translate(std::string_view text, uint8_t* codes) const;
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <span>
 
+#include "base/utf8.h"
 #include "typ/ascii.h"
 
 namespace velmora {
@@ -25,8 +26,11 @@ LikePattern::LikePattern(const Collation& collation, std::string_view pattern)
 
 LikePattern::Reach LikePattern::reach() const {
   const CollationTraits& traits = collation_->traits();
-  // No UTF-8 character occurs inside another, so only '_' needs to know where they begin.
-  if (traits.max_char_bytes == 1 || (collation_->compares_bytes() && !pattern_.contains('_'))) return Reach::kAll;
+  // No UTF-8 character occurs inside another, so only '_' needs to know where they begin. A byte that is no part of
+  // a character may occur inside one.
+  if (traits.max_char_bytes == 1 || (collation_->compares_bytes() && !pattern_.contains('_') && is_utf8(pattern_))) {
+    return Reach::kAll;
+  }
   return traits.min_char_bytes == 1 && is_ascii(pattern_) ? Reach::kAscii : Reach::kNone;
 }
 
