@@ -12,8 +12,7 @@ Status HashJoinState::after_read() const {
     const ColumnType inner = hashclauses[at]->typ();
     const ColumnType outer = probeclauses[at]->typ();
     if (inner != outer) {
-      return internal_error("hash clause {} gives {} but probe clause {} gives {}, and keys of different types never "
-                            "match",
+      return internal_error("hash clause {} gives {} but probe clause {} gives {}: keys of two types never match",
                             at + 1, inner, at + 1, outer);
     }
   }

@@ -28,8 +28,8 @@ class JoinKey {
   bool hash_decides() const { return form_ == Form::Word; }
 
   /// `clauses` are those of the block's side of the join, and `collations` those of `key_collations` for them.
-  Result<RowKeys> compute(const ExprList& clauses, std::span<const Collation* const> collations,
-                          const DataBlock& block, ScalarParams params) const;
+  Result<RowKeys> compute(const ExprList& clauses, std::span<const Collation* const> collations, const DataBlock& block,
+                          ScalarParams params) const;
 
  private:
   /// How the parts are put together.

@@ -56,7 +56,7 @@ JoinSide::JoinSide(const HashJoinState& join, const JoinKey& key, VarKind side)
 }
 
 Result<KeyedRows> JoinSide::make_record(const DataBlock& block, std::span<const Collation* const> collations,
-                                       ScalarParams params) const {
+                                        ScalarParams params) const {
   TRY(check_declared_types(block, declared_,
                            is_outer_ ? "the outer input of a HashJoin" : "the inner input of a HashJoin"));
   RowKeys keys = TRY(key_.compute(clauses_, collations, block, params));
