@@ -41,6 +41,55 @@ TEST(HashJoin, KeysWhoseImagesOutgrowABlockAreAnError) {
   EXPECT_THAT(node.client().run(hash_join(keys(1), keys(4096), plan)), FailsWith("the images of a block's texts take"));
 }
 
+TEST(HashJoin, KeysThatCannotMatchByTheirBytesAreRefusedAtPrepare) {
+  using enum ColumnType;
+  const Node node;
+  NodeClient client = node.client();
+  const auto join = [](JsonList outer_keys, JsonList inner_keys, std::vector<ColumnType> outer_types,
+                       std::vector<ColumnType> inner_types, JoinType type = INNER_JOIN) {
+    return hash_join(series(0, 2), series(0, 2),
+                     {.type = type,
+                      .outer_keys = std::move(outer_keys),
+                      .inner_keys = std::move(inner_keys),
+                      .outer_types = std::move(outer_types),
+                      .inner_types = std::move(inner_types)});
+  };
+  const struct {
+    std::string plan;
+    const char* error;
+  } refused[] = {
+      {join({outer_col(1, INT8)}, {col(1, INT4)}, {INT8}, {INT4}),
+       "hash clause 1 gives INT4 but probe clause 1 gives INT8"},
+      {join({outer_col(1, DATE)}, {col(1, INT4)}, {DATE}, {INT4}, LEFT_JOIN),
+       "hash clause 1 gives INT4 but probe clause 1 gives DATE"},
+      {join({outer_col(1, FLOAT8)}, {col(1, INT8)}, {FLOAT8}, {INT8}, ANTI_JOIN),
+       "hash clause 1 gives INT8 but probe clause 1 gives FLOAT8"},
+      {join({outer_col(1), outer_col(2)}, {col(1), i8(2)}, {INT4, INT4}, {INT4}),
+       "hash clause 2 gives INT8 but probe clause 2 gives INT4"},
+      {join({outer_col(1, BINARY)}, {col(1, BINARY), col(2, BINARY)}, {BINARY}, {BINARY, BINARY}),
+       "2 hash clauses but 1 probe clauses"},
+      {join({outer_col(1), outer_col(2)}, {col(1)}, {INT4, INT4}, {INT4}, SEMI_JOIN),
+       "1 hash clauses but 2 probe clauses"},
+      {join({}, {}, {INT4}, {INT4}), "a hash join needs at least one key"},
+  };
+  for (const auto& [plan, error] : refused) {
+    EXPECT_THAT(client.prepare(plan), FailsWith(error)) << plan;
+  }
+
+  // Equal types, and so equal images, still join: here an INT4 and a computed DATE.
+  const auto with_dates = [](int32_t from, int32_t to) {
+    const std::string day = op("PlusDateDays", {constant<DATE>(0), col(1)});
+    return projection(series(from, to), "null", json_array({col(1), day}), {INT4, DATE});
+  };
+  EXPECT_EQ(sorted_rows_of(client.run(hash_join(with_dates(0, 3), with_dates(1, 4),
+                                                {.outer_keys = {outer_col(1), outer_col(2, DATE)},
+                                                 .inner_keys = {col(1), col(2, DATE)},
+                                                 .target_list = json_array({outer_col(1), col(2, DATE)}),
+                                                 .outer_types = {INT4, DATE},
+                                                 .inner_types = {INT4, DATE}}))),
+            (Rows{"1|1", "2|2"}));
+}
+
 TEST(HashJoin, APlanCannotNameItsWorkers) {
   const Node node;
   for (const char* tag : {"HJBuilderWorker", "HJProbeWorker"}) {

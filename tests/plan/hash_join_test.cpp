@@ -149,7 +149,7 @@ TEST(HashJoin, AHotKeyComesOutInBoundedBlocks) {
   EXPECT_EQ(rows_of(join(ANTI_JOIN, only_one)), Rows{"8"});
 }
 
-TEST(HashJoin, KeysAreComparedPartByPartAndNeverConverted) {
+TEST(HashJoin, KeysAreComparedPartByPart) {
   const auto matches = [](const DataBlock& outer, const DataBlock& inner) {
     HashJoinPlan plan{.outer_keys = {},
                       .inner_keys = {},
@@ -162,8 +162,6 @@ TEST(HashJoin, KeysAreComparedPartByPartAndNeverConverted) {
     }
     return count_rows(run(hash_join(values({outer}), values({inner}), plan)));
   };
-  EXPECT_EQ(matches(block_of({int4s({1})}), block_of({int8s({1})})), 0);
-  EXPECT_EQ(matches(block_of({int4s({1})}), block_of({dates({1})})), 1);
   EXPECT_EQ(matches(block_of({texts({"ab", "a"}), texts({"c", "bc"})}), block_of({texts({"a"}), texts({"bc"})})), 1);
   EXPECT_EQ(matches(block_of({bools({true, false}), int2s({-1, -1})}), block_of({bools({true}), int2s({-1})})), 1);
 }
@@ -186,7 +184,6 @@ TEST(HashJoin, AFailureAnywhereEndsItWithTheCause) {
     EXPECT_THAT(join(numbers, numbers, {.outer_keys = {fails_at_row(outer_col(1))}}), FailsWith("overflow"));
     EXPECT_THAT(join(numbers, numbers, {.target_list = json_array({fails_at_row(col(1))})}), FailsWith("overflow"));
     EXPECT_THAT(join(numbers, numbers, {.type = 4}), FailsWith("unreachable"));
-    EXPECT_THAT(join(numbers, numbers, {.inner_keys = {}}), FailsWith("at least one key"));
   }
   EXPECT_THAT(run(hash_join(numbers, numbers, {.num_batches = -1})), FailsWith("num_batches"));
   EXPECT_THAT(run(hash_join(numbers, numbers), config(0)), FailsWith("hashjoin_concurrency"));

@@ -18,7 +18,8 @@ constexpr size_t kInnerChild = 1;
 Async<Status> build_concurrent(std::shared_ptr<const HashJoinState> state, std::shared_ptr<HybridHashJoin> engine,
                                size_t count, const PlanExecuteContext& ctx) {
   WorkerGroup builders(ctx);
-  const auto collations = std::make_shared<const std::vector<const Collation*>>(key_collations(*state));
+  const auto collations =
+      std::make_shared<const std::vector<const Collation*>>(key_collations(*state, state->hashclauses));
   for (size_t index = 0; index < count; ++index) {
     auto plan = std::make_shared<HJBuilderWorker>();
     plan->worker = index;

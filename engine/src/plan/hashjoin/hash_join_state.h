@@ -20,6 +20,9 @@ struct HashJoinState {
                       field("innerattrs", &State::innerattrs),     field("resultattrs", &State::resultattrs)};
   }
 
+  /// Keys match by their bytes, so each hash clause must give the type of the probe clause at its position.
+  Status after_read() const;
+
   JoinType jointype = INNER_JOIN;
   ExprList hashclauses;                                // The key of an inner row.
   ExprList probeclauses;                               // The key of an outer row.

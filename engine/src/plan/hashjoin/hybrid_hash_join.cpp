@@ -32,12 +32,13 @@ HybridHashJoin::HybridHashJoin(std::shared_ptr<const HashJoinState> state, uint6
       inner_(*state_, key_, VarKind::InnerVar),
       inner_buckets_(inner_.meta(), bucket_count, kBucketLimit, concurrency) {}
 
-Async<Status> HybridHashJoin::build(uint64_t worker, BlockStream input, const PlanExecuteContext& ctx) {
+Async<Status> HybridHashJoin::build(uint64_t worker, BlockStream input, std::span<const Collation* const> collations,
+                                    const PlanExecuteContext& ctx) {
   logger.info("worker {} start building inner buckets...", worker);
   BucketCache cache(inner_buckets_, *ctx.session);
   while (const auto block = CO_TRY(co_await input.next())) {
     if (block->num_rows() == 0) continue;
-    KeyedRows rows = CO_TRY(inner_.make_record(*block, scalar_params(ctx.params)));
+    KeyedRows rows = CO_TRY(inner_.make_record(*block, collations, scalar_params(ctx.params)));
     CO_TRY(co_await cache.put(std::move(rows.record), std::move(rows.has_key)));
   }
   CO_TRY(cache.flush());

@@ -27,8 +27,9 @@ class HybridHashJoin {
   const JoinSide& outer() const { return outer_; }
   const JoinSide& inner() const { return inner_; }
 
-  /// Files one builder's share of the inner rows.
-  Async<Status> build(uint64_t worker, BlockStream input, const PlanExecuteContext& ctx);
+  /// Files one builder's share of the inner rows, keyed under `collations`, one for each hash clause.
+  Async<Status> build(uint64_t worker, BlockStream input, std::span<const Collation* const> collations,
+                      const PlanExecuteContext& ctx);
 
   Async<Status> prepare_probe_once(const Session& session);
 

@@ -82,16 +82,16 @@ Result<Column> concatenate_images(std::span<const Column> parts, bool with_lengt
 
 }  // namespace
 
-std::vector<const Collation*> key_collations(const HashJoinState& join) {
-  std::vector<const Collation*> collations;
-  collations.reserve(std::max({join.collations.size(), join.hashclauses.size(), join.probeclauses.size()}));
-  for (const auto& name : join.collations) collations.push_back(name ? Collation::get_collation(*name) : nullptr);
-  collations.resize(std::max(join.hashclauses.size(), join.probeclauses.size()));
+std::vector<const Collation*> key_collations(const HashJoinState& join, const ExprList& clauses) {
+  // Names beyond the clauses are unused, and missing ones mean plain bytes: no key part is ever dropped.
+  std::vector<const Collation*> collations(clauses.size(), nullptr);
+  for (size_t part = 0; part < std::min(clauses.size(), join.collations.size()); ++part) {
+    if (const auto& name = join.collations[part]) collations[part] = Collation::get_collation(*name);
+  }
   return collations;
 }
 
-JoinKey::JoinKey(const HashJoinState& join)
-    : form_(choose_form(join.hashclauses, join.probeclauses)), collations_(key_collations(join)) {}
+JoinKey::JoinKey(const HashJoinState& join) : form_(choose_form(join.hashclauses, join.probeclauses)) {}
 
 JoinKey::Form JoinKey::choose_form(const ExprList& inner, const ExprList& outer) {
   if (inner.size() != outer.size()) return Form::Delimited;
@@ -106,15 +106,17 @@ JoinKey::Form JoinKey::choose_form(const ExprList& inner, const ExprList& outer)
   return all_integers && total_width <= sizeof(int64_t) ? Form::Word : Form::Fixed;
 }
 
-Result<RowKeys> JoinKey::compute(const ExprList& clauses, const DataBlock& block, ScalarParams params) const {
+Result<RowKeys> JoinKey::compute(const ExprList& clauses, std::span<const Collation* const> collations,
+                                 const DataBlock& block, ScalarParams params) const {
   if (clauses.empty()) return internal_error("a hash join needs at least one key");
+  check(collations.size() == clauses.size(), "{} collations for {} key parts", collations.size(), clauses.size());
   const ScalarExecState state(SlotColumns{block}, params);
   RowKeys keys;
   std::vector<Column> parts;
   for (const Expr& clause : clauses) {
     const Column values = TRY(eval_column(*clause, state, nullptr, clause->typ(), block.num_rows()));
     if (values.null_count() != 0) keys.has_key = combine_validities(keys.has_key, values.validity());
-    parts.push_back(TRY(key_images(values, collations_[parts.size()])));
+    parts.push_back(TRY(key_images(values, collations[parts.size()])));
   }
   if (!hash_decides()) keys.images = TRY(concatenate_images(parts, form_ == Form::Delimited && parts.size() > 1));
   MutableBuffer<uint64_t> hashes = initial_hashes(block.num_rows());

@@ -1,5 +1,6 @@
 // The key on which the two sides of a hash join meet. Keys are equal when the byte images of all their parts are, so
-// nothing is converted: an INT4 never equals an INT8. A key with a NULL part is NULL and equals nothing.
+// nothing is converted, and the two sides' parts at each position are of one type (a plan is refused otherwise). A key
+// with a NULL part is NULL and equals nothing.
 #pragma once
 
 #include <optional>
@@ -16,8 +17,8 @@ struct RowKeys {
   Validity has_key;
 };
 
-/// The collation of each key part, null for plain bytes.
-std::vector<const Collation*> key_collations(const HashJoinState& join);
+/// The collations of one side's key parts, one for each of `clauses`: null for plain bytes.
+std::vector<const Collation*> key_collations(const HashJoinState& join, const ExprList& clauses);
 
 class JoinKey {
  public:
@@ -26,8 +27,9 @@ class JoinKey {
   /// Integer keys of up to 64 bits in all hash one to one, so they are neither stored nor compared.
   bool hash_decides() const { return form_ == Form::Word; }
 
-  /// `clauses` are those of the block's side of the join.
-  Result<RowKeys> compute(const ExprList& clauses, const DataBlock& block, ScalarParams params) const;
+  /// `clauses` are those of the block's side of the join, and `collations` those of `key_collations` for them.
+  Result<RowKeys> compute(const ExprList& clauses, std::span<const Collation* const> collations, const DataBlock& block,
+                          ScalarParams params) const;
 
  private:
   /// How the parts are put together.
@@ -40,7 +42,6 @@ class JoinKey {
   static Form choose_form(const ExprList& inner, const ExprList& outer);
 
   Form form_;
-  std::vector<const Collation*> collations_;
 };
 
 }  // namespace velmora

@@ -55,10 +55,11 @@ JoinSide::JoinSide(const HashJoinState& join, const JoinKey& key, VarKind side)
   if (!key.hash_decides()) meta_.push_back(ColumnType::BINARY);
 }
 
-Result<KeyedRows> JoinSide::make_record(const DataBlock& block, ScalarParams params) const {
+Result<KeyedRows> JoinSide::make_record(const DataBlock& block, std::span<const Collation* const> collations,
+                                        ScalarParams params) const {
   TRY(check_declared_types(block, declared_,
                            is_outer_ ? "the outer input of a HashJoin" : "the inner input of a HashJoin"));
-  RowKeys keys = TRY(key_.compute(clauses_, block, params));
+  RowKeys keys = TRY(key_.compute(clauses_, collations, block, params));
   std::vector<Column> stored;
   stored.reserve(meta_.size());
   for (const StoredColumn& column : columns_) stored.push_back(block.column(column.position));

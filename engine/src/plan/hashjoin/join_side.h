@@ -26,8 +26,9 @@ class JoinSide {
   /// The column types of records.
   const std::vector<ColumnType>& meta() const { return meta_; }
 
-  /// Copies no values.
-  Result<KeyedRows> make_record(const DataBlock& block, ScalarParams params) const;
+  /// Copies no values. `collations` are those of this side's key parts.
+  Result<KeyedRows> make_record(const DataBlock& block, std::span<const Collation* const> collations,
+                                ScalarParams params) const;
 
   /// The key images in the block of a record. Null if the hash decides.
   const BinaryArray* images(const DataBlock& stored) const;

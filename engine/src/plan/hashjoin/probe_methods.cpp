@@ -6,7 +6,12 @@ namespace velmora {
 
 HJProbeMethods::HJProbeMethods(const HashJoinState& join, const JoinSide& outer, const JoinSide& inner,
                                const PlanExecuteContext& ctx)
-    : join_(join), outer_(outer), inner_(inner), ctx_(ctx), params_(scalar_params(ctx.params)) {}
+    : join_(join),
+      collations_(key_collations(join, join.probeclauses)),
+      outer_(outer),
+      inner_(inner),
+      ctx_(ctx),
+      params_(scalar_params(ctx.params)) {}
 
 Async<Status> HJProbeMethods::probe(const ConcurrentHashTable& table, KeyedRows rows) {
   using enum HashTableProber::Matches;

@@ -16,7 +16,7 @@ class HJProbeMethods {
 
   const Session& session() const { return *ctx_.session; }
 
-  Result<KeyedRows> key(const DataBlock& block) const { return outer_.make_record(block, params_); }
+  Result<KeyedRows> key(const DataBlock& block) const { return outer_.make_record(block, collations_, params_); }
 
   /// Sends all that comes of these rows. The table must hold every inner row that could match them.
   Async<Status> probe(const ConcurrentHashTable& table, KeyedRows rows);
@@ -34,6 +34,7 @@ class HJProbeMethods {
   Async<Status> sink(JoinedRows rows) const;
 
   const HashJoinState& join_;
+  const std::vector<const Collation*> collations_;  // one for each probe clause
   const JoinSide& outer_;
   const JoinSide& inner_;
   const PlanExecuteContext& ctx_;

@@ -5,7 +5,7 @@
 namespace velmora {
 
 Async<Status> HJBuilderWorker::execute(PlanExecuteContext& ctx) const {
-  co_return co_await hybrid_hashjoin->build(worker, ctx.take_input(), ctx);
+  co_return co_await hybrid_hashjoin->build(worker, ctx.take_input(), *collations, ctx);
 }
 
 Async<Status> HJProbeWorker::execute(PlanExecuteContext& ctx) const {
