@@ -24,6 +24,8 @@ class InstrumentedSender {
 
   /// The plain channel, to hand to a worker task as its output.
   const Sender<TaskOutput>& channel() const { return channel_; }
+  /// Fails as a send would, once the consumer has left.
+  Status check_open() const;
 
  private:
   Sender<TaskOutput> channel_;

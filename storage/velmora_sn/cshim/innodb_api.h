@@ -28,6 +28,8 @@ class ParallelIndexReader {
 
   /// A null bound is open. The key images must outlive the reader.
   void set_range_scan(const key_range* start, const key_range* end);
+  /// Makes the range begin after a unique key of the index, which must outlive the reader.
+  void set_start_after(const dtuple_t& key);
   void set_load_cb(Parallel_load_fn loader, void* argument);
 
   /// True on success. A read that is granted one thread or none runs in the calling thread.

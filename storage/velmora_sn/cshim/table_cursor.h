@@ -24,9 +24,10 @@ class TableCursor {
 
   /// Without regard to case; null when there is none.
   const KEY* find_key(const char* name) const;
-  /// Without a key, reads the clustered index. True on success.
+  /// Without a key, reads the clustered index. A unique key of the index in `start_after` replaces `start`, and the
+  /// read then begins with the record after it. True on success.
   bool read_in_parallel(const KEY* key, bool index_only, const key_range* start, const key_range* end, size_t n_threads,
-                        Parallel_load_func load_cb, void* argument) const;
+                        Parallel_load_func load_cb, void* argument, const dtuple_t* start_after = nullptr) const;
 
   TABLE& table_;
 };
