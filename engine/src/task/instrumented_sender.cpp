@@ -19,4 +19,9 @@ Async<Status> InstrumentedSender::forward(TaskOutput item) const {
 
 Status InstrumentedSender::check_open() const { return channel_.is_closed() ? closed() : Status{}; }
 
+Async<Status> InstrumentedSender::wanted() const {
+  if (!co_await channel_.wanted()) co_return closed();
+  co_return {};
+}
+
 }  // namespace velmora

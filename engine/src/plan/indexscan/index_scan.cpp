@@ -32,6 +32,14 @@ Result<size_t> read_slices(RangeReader& reader, size_t max_rows, const PlanExecu
   return rows;
 }
 
+/// Before a block of `rows` rows, given the size of the one before it (0 for none). While blocks grow, the consumer may
+/// have had enough of those it has, as a semi join has at its first match, so the next one is read only once it asks for
+/// more. Either way this fails as a send would once the consumer has gone.
+Async<Status> before_block(size_t rows, size_t previous, const PlanExecuteContext& ctx) {
+  if (previous == 0 || rows <= previous) co_return ctx.output.check_open();
+  co_return co_await ctx.output.wanted();
+}
+
 /// Buffers up to `max_rows` rows of the range being read, a slice at a time, and gives whether that was all of it.
 /// Stops early once the consumer has gone.
 Result<bool> read_range_slices(RangeReader& reader, size_t max_rows, const PlanExecuteContext& ctx) {
@@ -105,9 +113,10 @@ Async<Status> IndexScan::read_blocks(IndexCursor& cursor, PlanExecuteContext& ct
   Scope scope;
   RangeReader reader(cursor, read_fields_, *ctx.session);
   CO_TRY(eval_ranges(ctx, scope, reader.restart()));
-  for (size_t block_rows = kFirstBlockRows;; block_rows = std::min(4 * block_rows, kMaxScanBlockRows)) {
-    // Once the consumer has gone, this fails as a send would. A filter that drops every row leaves no send to fail.
-    CO_TRY(ctx.output.check_open());
+  // A filter that drops every row leaves no send to fail, so the consumer's leaving is looked for before each block.
+  for (size_t block_rows = kFirstBlockRows, previous = 0;;
+       previous = block_rows, block_rows = std::min(4 * block_rows, kMaxScanBlockRows)) {
+    CO_TRY(co_await before_block(block_rows, previous, ctx));
     if (CO_TRY(read_slices(reader, block_rows, ctx)) == 0) break;
     CO_TRY(co_await send_result(reader.take_block(), ctx));
   }
@@ -125,15 +134,18 @@ Async<Status> IndexScan::read_streams(IndexCursor& cursor, PlanExecuteContext& c
   while (const OneScanRange* range = ranges.next()) {
     set_scan_range(cursor, *range);
     bool is_whole = false;
-    for (size_t block_rows = kFirstBlockRows;; block_rows *= 4) {
-      CO_TRY(ctx.output.check_open());
-      is_whole = CO_TRY(read_range_slices(reader, std::min(block_rows, kMaxScanBlockRows), ctx));
-      if (DataBlock rows = reader.take_block(); rows.num_rows() != 0)
+    size_t previous = 0;
+    for (size_t block_rows = kFirstBlockRows; !is_whole && previous < kMaxScanBlockRows;
+         previous = block_rows, block_rows = std::min(4 * block_rows, kMaxScanBlockRows)) {
+      CO_TRY(co_await before_block(block_rows, previous, ctx));
+      is_whole = CO_TRY(read_range_slices(reader, block_rows, ctx));
+      if (DataBlock rows = reader.take_block(); rows.num_rows() != 0) {
         CO_TRY(co_await send_result(std::move(rows), ctx));
-      if (is_whole || block_rows >= kMaxScanBlockRows) break;
+      }
     }
-    CO_TRY(ctx.output.check_open());
     if (is_whole) continue;
+    // The threads start only for a consumer that still asks for rows.
+    CO_TRY(co_await ctx.output.wanted());
     CO_TRY(co_await run_streaming_scan(
         ctx, quals_, targetlist_, [&](ScanSink sink) { return cursor.read_stream(parallelism_, std::move(sink)); }));
   }
