@@ -7,8 +7,10 @@
 //   unread, costs about what it costs when every inner row fits in that block;
 // - from_outer/256 against from_outer/0: a semi join whose inner range, from the outer row on, does not fit in a
 //   block, with and without reader threads;
-// - filtered/100000 against filtered/10: the same with a filter that keeps only the first inner rows;
-// - each of these in batch mode against normal mode (the second argument, 1 and 0).
+// - filtered/100000 against filtered/410: the same with a filter that keeps only the first inner rows, over a range
+//   that fits in a block or not;
+// - each of these in batch mode against normal mode (the second argument, 1 and 0). A scan with reader threads has no
+//   batch mode, so from_outer/256/1 runs in normal mode.
 
 #include <benchmark/benchmark.h>
 

@@ -150,12 +150,15 @@ RowBatch* IndexCursor::advance_batch(size_t max_rows, bool from_current) {
   };
 
   if (from_current) pending_.push_back(file.current_record());
+  moved_past_ |= from_current;
   for (size_t n_rows = from_current; positioned_ && n_rows < std::min(max_rows, kMaxBatchRows); ++n_rows) {
     // The handler's next visit to the index overwrites the records that it has handed out.
     if (!file.has_buffered_rows()) store_pending();
-    if (!is_end(read_next(nullptr))) pending_.push_back(file.current_record());
+    if (!is_end(read_next(nullptr))) {
+      pending_.push_back(file.current_record());
+      moved_past_ = true;
+    }
   }
-  moved_past_ |= !pending_.empty();
   store_pending();
   return last_error_ == 0 ? &*batch_ : nullptr;
 }
@@ -177,7 +180,8 @@ bool IndexCursor::advance_parallel(size_t n_threads, Parallel_load_func load_cb,
   for (const RecordField& field : index.leaf.fields().first(index.n_unique_in_tree)) {
     after.push_back(layout.find(field.col_no)->value_in(resume_record_.data()));
   }
-  return read_in_parallel(key_, index_only_, from_, end_, n_threads, load_cb, argument, &after);
+  const RestOfRange rest{.last = after, .reverse = reverse_};
+  return read_in_parallel(key_, index_only_, from_, end_, n_threads, load_cb, argument, &rest);
 }
 
 FieldValue IndexCursor::value(unsigned field_idx) const {

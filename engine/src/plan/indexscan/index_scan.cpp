@@ -33,8 +33,8 @@ Result<size_t> read_slices(RangeReader& reader, size_t max_rows, const PlanExecu
 }
 
 /// Before a block of `rows` rows, given the size of the one before it (0 for none). While blocks grow, the consumer may
-/// have had enough of those it has, as a semi join has at its first match, so the next one is read only once it asks for
-/// more. Either way this fails as a send would once the consumer has gone.
+/// have had enough of those it has, as a semi join has at its first match, so the next one is read only once it asks
+/// for more. Either way this fails as a send would once the consumer has gone.
 Async<Status> before_block(size_t rows, size_t previous, const PlanExecuteContext& ctx) {
   if (previous == 0 || rows <= previous) co_return ctx.output.check_open();
   co_return co_await ctx.output.wanted();
