@@ -9,6 +9,7 @@ namespace {
 
 using enum BTStrategy;
 using enum ColumnType;
+using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -152,6 +153,43 @@ TEST(IndexScanKeys, SemiAndAntiJoinsStopTheirLookupsAtTheFirstMatch) {
       EXPECT_EQ(sorted_rows_of(node.client().run(nestloop(outer, inner, join))), expected) << type;
     }
   }
+}
+
+TEST(IndexScanKeys, SemiAndAntiJoinsStopReadingWhateverTheFilterAndTheParallelism) {
+  // The filter below fails on the row of id 1000, which no lookup needs: each outer row meets its match among the
+  // first 64 rows read, all of which the filter drops but the first few.
+  constexpr int kRows = 20'000;
+  std::string rows;
+  for (int id = 0; id < kRows; ++id) rows += fmt::format("{}\t{}\n", id, id == 1000 ? -2 : id);
+  TablesDir tables;
+  tables.add("db", "t", "id int primary key, x int", rows);
+  Node node({.tables = tables.path()});
+
+  const std::string from_outer = scan_keys({scan_key(1, INT4, BTGreaterEqual, {param(0)})}, {comparator("Integer")});
+  const std::string fails_at_1000 = op("GTi4i4", {op("Divi4", {i4(INT32_MIN), op("Plusi4", {col(2), i4(1)})}), i4(0)});
+  const std::string first_ids = or_({op("LTi4i4", {col(1), i4(8)}), fails_at_1000});
+  const std::string filtered =
+      index_scan({"db", "t", "PRIMARY", {"id"}}, {{"id", INT4}, {"x", INT4}},
+                 {.scankeys = from_outer, .quals = first_ids, .targetlist = json_array({col(1)})});
+  const std::string threaded =
+      index_scan({"db", "t", "PRIMARY", {"id"}}, kId, {.scankeys = from_outer, .parallelism = 256});
+  const std::pair<JoinType, Rows> cases[] = {{SEMI_JOIN, {"0", "1", "2", "3", "4"}}, {ANTI_JOIN, {}}};
+  for (const auto& [type, expected] : cases) {
+    for (const bool batch_mode : {false, true}) {
+      const NestloopOptions join{.type = type, .nest_params = {{0, outer_col(1)}}, .batch_mode = batch_mode};
+      for (const std::string& inner : {filtered, threaded}) {
+        EXPECT_EQ(sorted_rows_of(node.client().run(nestloop(series(0, 5), inner, join))), expected)
+            << type << " " << batch_mode;
+      }
+    }
+  }
+  // Neither a second block nor the reader threads were ever needed.
+  EXPECT_THAT(node.log(), AllOf(Not(HasSubstr("overflow")), Not(HasSubstr(") read tuples: "))));
+
+  // An inner join needs them all: the threads go on from the rows that the task has read and sent.
+  const NestloopOptions inner_join{.nest_params = {{0, outer_col(1)}}};
+  EXPECT_EQ(rows_of(node.client().run(nestloop(series(2, 3), threaded, inner_join))).size(), size_t{kRows - 2});
+  EXPECT_THAT(node.log(), HasSubstr(") read tuples: "));
 }
 
 }  // namespace

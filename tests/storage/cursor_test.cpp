@@ -152,7 +152,12 @@ TEST_F(CursorTest, EveryWayOfReadingARandomRangeAgreesWithAModel) {
     Cursor cursor("t", secondary ? "k" : "primary", {.index_only = below(2) > 0});
     ASSERT_EQ(cursor.range(range).walk(), expected);
     ASSERT_EQ(cursor.range(range).walk_in_batches(1 + below(500)), expected);
-    ASSERT_EQ(sorted(cursor.parallel(below(9)).value()), sorted(expected));
+    ASSERT_EQ(sorted(cursor.range(range).parallel(below(9)).value()), sorted(expected));
+    // A parallel read after some batches reads the rest of the range.
+    const size_t first = below(static_cast<int>(expected.size()) + 2);
+    const Rows read = cursor.range(range).walk_in_batches(1 + below(500), first);
+    ASSERT_EQ(read, Rows(expected.begin(), expected.begin() + std::min(first, expected.size())));
+    ASSERT_EQ(sorted(cursor.parallel(below(9)).value()), sorted(Rows(expected.begin() + read.size(), expected.end())));
   }
 }
 

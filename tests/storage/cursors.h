@@ -73,9 +73,10 @@ class Cursor {
     return rows;
   }
 
-  Rows walk_in_batches(size_t size) const {
+  Rows walk_in_batches(size_t size, size_t limit = SIZE_MAX) const {
     Rows rows;
-    while (append_batch(cursor_advance_batch(handle, size), rows) > 0) continue;
+    while (rows.size() < limit && append_batch(cursor_advance_batch(handle, std::min(size, limit - rows.size())), rows))
+      continue;
     return rows;
   }
 

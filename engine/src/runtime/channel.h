@@ -3,6 +3,9 @@
 //
 // Senders are counted. When the last one is gone, the receiver drains what is queued and then sees the end. When the
 // receiver is gone, queued items are destroyed and every send fails. Storage grows with use, so any capacity is cheap.
+//
+// A producer whose every item costs work may also wait to be asked: until the receiver has taken what is queued and
+// waits for more. A consumer that has had enough then costs it nothing more, whatever the capacity.
 #pragma once
 
 #include <deque>
@@ -33,6 +36,16 @@ struct ChannelState {
 
   bool can_push() const { return closed || items.size() < capacity; }
   bool can_pop() const { return closed || !items.empty(); }
+  bool is_wanted() const { return closed || (items.empty() && takers != 0); }
+
+  /// Called by a receiver that finds nothing to take, before it waits; `take_done` once it is through waiting.
+  void take_waiting(Condvar::Lock& lock) {
+    if (takers++ == 0) {
+      wanted.notify_all(std::move(lock));
+      lock = Condvar::Lock(mutex);
+    }
+  }
+  void take_done() { --takers; }
 
   SendResult push(Condvar::Lock lock, T& item) {
     if (closed) return SendResult::Closed;
@@ -54,14 +67,17 @@ struct ChannelState {
     closed = true;
     readable.notify_all(std::move(lock));
     writable.notify_all(Condvar::Lock(mutex));
+    wanted.notify_all(Condvar::Lock(mutex));
   }
 
   std::mutex mutex;
   Condvar readable;
   Condvar writable;
+  Condvar wanted;  // a receiver has begun to wait, or the channel has closed
   std::deque<T> items;
   const size_t capacity;
   std::atomic<size_t> senders = 0;
+  size_t takers = 0;    // receivers waiting for an item
   bool closed = false;  // nothing more will be queued
 };
 
@@ -118,6 +134,13 @@ class Sender {
     return state_->closed;
   }
 
+  /// Waits until the receiver has taken all that is queued and waits for more. False once it has gone.
+  Async<bool> wanted() const {
+    Condvar::Lock lock(state_->mutex);
+    while (!state_->is_wanted()) co_await state_->wanted.wait(lock);
+    co_return !state_->closed;
+  }
+
  private:
   Async<SendResult> send_until(T& item, Condvar::Deadline deadline) const {
     co_await YieldIfBusy{};
@@ -148,14 +171,22 @@ class Receiver {
   Async<std::optional<T>> recv() const {
     co_await YieldIfBusy{};
     Condvar::Lock lock(state_->mutex);
-    while (!state_->can_pop()) co_await state_->readable.wait(lock);
+    if (!state_->can_pop()) {
+      state_->take_waiting(lock);
+      while (!state_->can_pop()) co_await state_->readable.wait(lock);
+      state_->take_done();
+    }
     co_return state_->pop(std::move(lock));
   }
 
   Async<Received<T>> recv_for(Clock::duration limit) const {
     const auto deadline = Clock::now() + limit;
     Condvar::Lock lock(state_->mutex);
-    while (!state_->can_pop() && co_await state_->readable.wait(lock, deadline)) continue;
+    if (!state_->can_pop()) {
+      state_->take_waiting(lock);
+      while (!state_->can_pop() && co_await state_->readable.wait(lock, deadline)) continue;
+      state_->take_done();
+    }
     if (!state_->can_pop()) co_return {.timed_out = true};
     co_return {.item = state_->pop(std::move(lock))};
   }
@@ -166,7 +197,11 @@ class Receiver {
   /// For threads outside the run time, and those of the blocking pool.
   std::optional<T> blocking_recv() const {
     Condvar::Lock lock(state_->mutex);
-    while (!state_->can_pop()) state_->readable.wait_blocking(lock);
+    if (!state_->can_pop()) {
+      state_->take_waiting(lock);
+      while (!state_->can_pop()) state_->readable.wait_blocking(lock);
+      state_->take_done();
+    }
     return state_->pop(std::move(lock));
   }
 

@@ -24,6 +24,10 @@ class InstrumentedSender {
 
   /// The plain channel, to hand to a worker task as its output.
   const Sender<TaskOutput>& channel() const { return channel_; }
+  /// Fails as a send would, once the consumer has left.
+  Status check_open() const;
+  /// Waits until the consumer has taken all that was sent and asks for more; fails as a send would once it has left.
+  Async<Status> wanted() const;
 
  private:
   Sender<TaskOutput> channel_;

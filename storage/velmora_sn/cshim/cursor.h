@@ -65,7 +65,8 @@ bool cursor_advance(uintptr_t cursor);
 uintptr_t cursor_advance_batch(uintptr_t cursor, size_t max_rows);
 /// The handler's code if an error ended the current range, else 0.
 int cursor_last_error(uintptr_t cursor);
-/// Reads the whole range, wherever the cursor stands. True on success.
+/// Reads what is left of the range: the rows after those that `cursor_advance_batch` has moved past, or the whole range
+/// if it has moved past none. True on success.
 bool cursor_advance_parallel(uintptr_t cursor, size_t nthreads, Parallel_load_func fn, void* argument);
 
 // Sequential cursors, which read a whole table and only in parallel.

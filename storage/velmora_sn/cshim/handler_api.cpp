@@ -102,6 +102,7 @@ bool IndexCursor::set_read_range(const field_arg* begin, const field_arg* end, b
   equal_range_ = !empty_range_ && from_ && end_ && from_->image() == end_->image();
   if (equal_range_) empty_range_ = from_->flag == HA_READ_AFTER_KEY || end_->flag == HA_READ_BEFORE_KEY;
   positioned_ = !empty_range_;
+  moved_past_ = false;
   return empty_range_ || is_end(read_first());
 }
 
@@ -149,17 +150,38 @@ RowBatch* IndexCursor::advance_batch(size_t max_rows, bool from_current) {
   };
 
   if (from_current) pending_.push_back(file.current_record());
+  moved_past_ |= from_current;
   for (size_t n_rows = from_current; positioned_ && n_rows < std::min(max_rows, kMaxBatchRows); ++n_rows) {
     // The handler's next visit to the index overwrites the records that it has handed out.
     if (!file.has_buffered_rows()) store_pending();
-    if (!is_end(read_next(nullptr))) pending_.push_back(file.current_record());
+    if (!is_end(read_next(nullptr))) {
+      pending_.push_back(file.current_record());
+      moved_past_ = true;
+    }
   }
   store_pending();
   return last_error_ == 0 ? &*batch_ : nullptr;
 }
 
-bool IndexCursor::advance_parallel(size_t n_threads, Parallel_load_func load_cb, void* argument) const {
-  return empty_range_ || read_in_parallel(key_, index_only_, from_, end_, n_threads, load_cb, argument);
+bool IndexCursor::advance_parallel(size_t n_threads, Parallel_load_func load_cb, void* argument) {
+  if (empty_range_) return true;
+  if (!moved_past_) return read_in_parallel(key_, index_only_, from_, end_, n_threads, load_cb, argument);
+  if (!positioned_) return last_error_ == 0;
+
+  // The handler's current row is the last one moved past. Its entry in the index tells it apart from every other, so
+  // the read goes on right after it; the handler's own record may be the clustered one, which holds every field.
+  const handler& file = table_.file;
+  const RecordLayout& layout = file.record_layout();
+  const std::string_view bytes = layout.bytes_of(file.current_record());
+  resume_record_.assign(bytes.size() + kRecordPadding, '\0');
+  bytes.copy(resume_record_.data(), bytes.size());
+  const dict_index_t& index = *key_->index;
+  dtuple_t after;
+  for (const RecordField& field : index.leaf.fields().first(index.n_unique_in_tree)) {
+    after.push_back(layout.find(field.col_no)->value_in(resume_record_.data()));
+  }
+  const RestOfRange rest{.last = after, .reverse = reverse_};
+  return read_in_parallel(key_, index_only_, from_, end_, n_threads, load_cb, argument, &rest);
 }
 
 FieldValue IndexCursor::value(unsigned field_idx) const {

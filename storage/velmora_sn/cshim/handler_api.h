@@ -31,8 +31,9 @@ class IndexCursor : public TableCursor {
   RowBatch* advance_batch(size_t max_rows, bool from_current);
   /// The code of the error that ended the range, or 0.
   int last_error() const { return last_error_; }
-  /// True on success.
-  bool advance_parallel(size_t n_threads, Parallel_load_func load_cb, void* argument) const;
+  /// Reads what is left of the range: all of it, or the rows after those that `advance_batch` has moved past. True on
+  /// success.
+  bool advance_parallel(size_t n_threads, Parallel_load_func load_cb, void* argument);
 
   /// Of the current row; absent also for a column that the table does not have.
   FieldValue value(unsigned field_idx) const;
@@ -74,6 +75,10 @@ class IndexCursor : public TableCursor {
   bool empty_range_ = false;
   /// False before the first range and after the end of each.
   bool positioned_ = false;
+  /// `advance_batch` has moved past rows of this range, the last of which is the handler's current row.
+  bool moved_past_ = false;
+  /// A copy of the last row moved past, where a parallel read of the rest of the range begins.
+  std::string resume_record_;
   int last_error_ = 0;
 
   field_read_buffer buffer_;

@@ -54,6 +54,10 @@ void ParallelIndexReader::set_range_scan(const key_range* start, const key_range
   scan_range_ = {bound(start), bound(end)};
 }
 
+void ParallelIndexReader::set_rest_after(const dtuple_t& last, bool reverse) {
+  (reverse ? scan_range_.end : scan_range_.start) = std::make_shared<Iter>(last, false);
+}
+
 void ParallelIndexReader::set_load_cb(Parallel_load_fn loader, void* argument) {
   loader_ = loader;
   argument_ = argument;

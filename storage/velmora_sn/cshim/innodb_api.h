@@ -28,6 +28,9 @@ class ParallelIndexReader {
 
   /// A null bound is open. The key images must outlive the reader.
   void set_range_scan(const key_range* start, const key_range* end);
+  /// Leaves out the rows up to and including `last`, a unique key of the index that must outlive the reader, in the
+  /// order of a range that is read forwards or, if `reverse`, backwards.
+  void set_rest_after(const dtuple_t& last, bool reverse);
   void set_load_cb(Parallel_load_fn loader, void* argument);
 
   /// True on success. A read that is granted one thread or none runs in the calling thread.

@@ -17,6 +17,8 @@ class Iter {
   Iter() = default;
   /// At a key image, which must outlive the bound.
   Iter(const KEY& key, const key_range& image, bool include);
+  /// At a key whose bytes must outlive the bound.
+  Iter(const dtuple_t& key, bool include) : tuple_(key), include_(include) {}
   /// At a leaf record, which is copied.
   Iter(const dict_index_t& index, PageCursor cursor, bool include);
   Iter(const Iter&) = delete;

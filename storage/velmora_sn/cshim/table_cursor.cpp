@@ -29,10 +29,12 @@ const KEY* TableCursor::find_key(const char* name) const {
 }
 
 bool TableCursor::read_in_parallel(const KEY* key, bool index_only, const key_range* start, const key_range* end,
-                                   size_t n_threads, Parallel_load_func load_cb, void* argument) const try {
+                                   size_t n_threads, Parallel_load_func load_cb, void* argument,
+                                   const RestOfRange* rest) const try {
   const auto reader = ParallelIndexReader::open(table_, key ? key->name.c_str() : nullptr, index_only);
   if (!reader) return false;
   reader->set_range_scan(start, end);
+  if (rest) reader->set_rest_after(rest->last, rest->reverse);
   reader->set_load_cb(load_cb, argument);
   return reader->run(n_threads);
 } catch (const std::bad_alloc&) {

@@ -24,9 +24,15 @@ class TableCursor {
 
   /// Without regard to case; null when there is none.
   const KEY* find_key(const char* name) const;
-  /// Without a key, reads the clustered index. True on success.
+  /// The part of a range that follows a row already read, given by its unique key in the index.
+  struct RestOfRange {
+    const dtuple_t& last;
+    bool reverse;
+  };
+
+  /// Without a key, reads the clustered index. With `rest`, reads only what follows its row. True on success.
   bool read_in_parallel(const KEY* key, bool index_only, const key_range* start, const key_range* end, size_t n_threads,
-                        Parallel_load_func load_cb, void* argument) const;
+                        Parallel_load_func load_cb, void* argument, const RestOfRange* rest = nullptr) const;
 
   TABLE& table_;
 };

@@ -18,15 +18,6 @@ struct IndexScanReusableState final : PlanResuableState {
 constexpr size_t kFirstBlockRows = 64;
 constexpr size_t kSliceRows = 256;
 
-Async<> stream_ranges(IndexCursor& cursor, std::span<const OneScanRange> ranges, uint64_t parallelism,
-                      const Session& session, ScanSink sink) {
-  for (const OneScanRange& range : ranges) {
-    if (sink.sender.is_closed() || session.is_canceled()) break;
-    set_scan_range(cursor, range);
-    co_await cursor.read_stream(parallelism, sink);
-  }
-}
-
 /// Buffers up to `max_rows` rows of one range, fewer if it ends or the consumer has gone, and gives how many: 0 after
 /// the last range.
 Result<size_t> read_slices(RangeReader& reader, size_t max_rows, const PlanExecuteContext& ctx) {
@@ -39,6 +30,23 @@ Result<size_t> read_slices(RangeReader& reader, size_t max_rows, const PlanExecu
     rows += read;
   } while (read == asked && rows < max_rows && !ctx.output.channel().is_closed());
   return rows;
+}
+
+/// Before a block of `rows` rows, given the size of the one before it (0 for none). While blocks grow, the consumer may
+/// have had enough of those it has, as a semi join has at its first match, so the next one is read only once it asks
+/// for more. Either way this fails as a send would once the consumer has gone.
+Async<Status> before_block(size_t rows, size_t previous, const PlanExecuteContext& ctx) {
+  if (previous == 0 || rows <= previous) co_return ctx.output.check_open();
+  co_return co_await ctx.output.wanted();
+}
+
+/// Buffers up to `max_rows` rows of the range being read, a slice at a time, and gives whether that was all of it.
+/// Stops early once the consumer has gone.
+Result<bool> read_range_slices(RangeReader& reader, size_t max_rows, const PlanExecuteContext& ctx) {
+  for (size_t rows = 0; rows < max_rows && !ctx.output.channel().is_closed(); rows += kSliceRows) {
+    if (TRY(reader.read_range(std::min(kSliceRows, max_rows - rows)))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -105,9 +113,11 @@ Async<Status> IndexScan::read_blocks(IndexCursor& cursor, PlanExecuteContext& ct
   Scope scope;
   RangeReader reader(cursor, read_fields_, *ctx.session);
   CO_TRY(eval_ranges(ctx, scope, reader.restart()));
-  for (size_t block_rows = kFirstBlockRows; CO_TRY(read_slices(reader, block_rows, ctx)) != 0;
-       block_rows = std::min(4 * block_rows, kMaxScanBlockRows)) {
-    // Once the consumer has gone, the send fails as it would have after a whole block.
+  // A filter that drops every row leaves no send to fail, so the consumer's leaving is looked for before each block.
+  for (size_t block_rows = kFirstBlockRows, previous = 0;;
+       previous = block_rows, block_rows = std::min(4 * block_rows, kMaxScanBlockRows)) {
+    CO_TRY(co_await before_block(block_rows, previous, ctx));
+    if (CO_TRY(read_slices(reader, block_rows, ctx)) == 0) break;
     CO_TRY(co_await send_result(reader.take_block(), ctx));
   }
   co_return {};
@@ -119,22 +129,27 @@ Async<Status> IndexScan::read_streams(IndexCursor& cursor, PlanExecuteContext& c
   ScanRanges& ranges = reader.restart();
   CO_TRY(eval_ranges(ctx, scope, ranges));
   // Starting reader threads costs far more than reading a block in the task, as a lookup does. So each range is read
-  // here first, and one that does not fit in a block is read again by the threads.
-  std::vector<OneScanRange> large;
+  // here first, in blocks that grow as in the task's own way, each sent at once: a consumer that needs no more, as a
+  // semi join at its first match, leaves before the threads start on the rest of a range that does not fit in them.
   while (const OneScanRange* range = ranges.next()) {
     set_scan_range(cursor, *range);
-    const bool is_whole = CO_TRY(reader.read_range(kMaxScanBlockRows));
-    DataBlock block = reader.take_block();
-    if (!is_whole) {
-      large.push_back(*range);
-    } else if (block.num_rows() != 0) {
-      CO_TRY(co_await send_result(std::move(block), ctx));
+    bool is_whole = false;
+    size_t previous = 0;
+    for (size_t block_rows = kFirstBlockRows; !is_whole && previous < kMaxScanBlockRows;
+         previous = block_rows, block_rows = std::min(4 * block_rows, kMaxScanBlockRows)) {
+      CO_TRY(co_await before_block(block_rows, previous, ctx));
+      is_whole = CO_TRY(read_range_slices(reader, block_rows, ctx));
+      if (DataBlock rows = reader.take_block(); rows.num_rows() != 0) {
+        CO_TRY(co_await send_result(std::move(rows), ctx));
+      }
     }
+    if (is_whole) continue;
+    // The threads start only for a consumer that still asks for rows.
+    CO_TRY(co_await ctx.output.wanted());
+    CO_TRY(co_await run_streaming_scan(
+        ctx, quals_, targetlist_, [&](ScanSink sink) { return cursor.read_stream(parallelism_, std::move(sink)); }));
   }
-  if (large.empty()) co_return {};
-  co_return co_await run_streaming_scan(ctx, quals_, targetlist_, [&](ScanSink sink) {
-    return stream_ranges(cursor, large, parallelism_, *ctx.session, std::move(sink));
-  });
+  co_return {};
 }
 
 Async<Status> IndexScan::send_result(DataBlock block, const PlanExecuteContext& ctx) const {

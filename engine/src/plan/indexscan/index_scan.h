@@ -1,8 +1,8 @@
 // IndexScan: reads key ranges of one index of a table of the host, and filters and projects their rows.
 //
 // With a "parallelism" of 0 the node reads in its own task, and each range comes in index order. Otherwise a range that
-// fits in a block is still read in the task, and the larger ones are read one after the other, each by that many
-// threads and in no particular order.
+// fits in a block is still read in the task, and a larger one begins with a block read there, sent at once; that many
+// threads then read the rest of it, in no particular order.
 #pragma once
 
 #include "plan/frame/filter_project.h"

@@ -57,7 +57,8 @@ class IndexCursor {
   /// Appends the next rows of the range, at most `max_rows`, to one builder per output column, in index order. Gives
   /// how many; fewer than `max_rows` means that the range is exhausted. Runs in the calling thread.
   virtual Result<size_t> read_block(std::span<MutableColumn> builders, size_t max_rows) = 0;
-  /// Reads the whole range with `parallelism` reader threads, and completes when they are done.
+  /// Reads what is left of the range with `parallelism` reader threads: the rows after those that `read_block` gave,
+  /// or all of them. Completes when the threads are done.
   virtual Async<> read_stream(uint64_t parallelism, ScanSink sink) = 0;
 };
 
