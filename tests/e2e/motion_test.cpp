@@ -107,8 +107,8 @@ TEST(Motion, WhateverAPeerSendsIsAResultOrAnError) {
   };
   const ForeignResponse text_frame = make_response(1, "\2\0\0\0\0\0\0\0\4oops"s);
   const auto error_json = [](std::string_view text) {
-    std::string body = "\1"s + std::string(6, '\0') + static_cast<char>(text.size() >> 8) +
-                       static_cast<char>(text.size() & 0xFF);
+    std::string body =
+        "\1"s + std::string(6, '\0') + static_cast<char>(text.size() >> 8) + static_cast<char>(text.size() & 0xFF);
     return make_response(1, body.append(text));
   };
   const auto error_frame = [&](std::string_view frame_json) {
@@ -140,8 +140,8 @@ TEST(Motion, WhateverAPeerSendsIsAResultOrAnError) {
       {error_json(R"({"InternalErr":{"detail":"d","x":null,"backtrace":{"frames":[]}}})"), "unknown field `x`"},
       {error_json(R"({"InternalErr":{"detail":"d","backtrace":{"frames":[],"x":0}}})"), "unknown field `x`"},
       {error_frame("{" + frame_of_symbol + R"(,"x":0})"), "unknown field `x`"},
-      {error_frame(fmt::format(R"({{"ip":1,"symbol_address":2,"module_base_address":null,"symbols":[{{{},"x":0}}]}})",
-                               symbol)),
+      {error_frame(
+           fmt::format(R"({{"ip":1,"symbol_address":2,"module_base_address":null,"symbols":[{{{},"x":0}}]}})", symbol)),
        "unknown field `x`"},
   };
   for (const auto& [response, text] : cases) {

@@ -225,8 +225,8 @@ TEST(RemoteScanUrl, NoPasswordOptionReachesTheLogOrTheCaller) {
   }
   EXPECT_THAT(node.log(), AllOf(HasSubstr(" miss paramter(0)"), HasSubstr("Receive plan"), HasSubstr("execute query: "),
                                 HasSubstr("?password=***"), HasSubstr("&PassWord=***&verify_ca=false"),
-                                HasSubstr("pass%77ord=***&password=***"), Not(HasSubstr("zq")),
-                                Not(HasSubstr("z%71")), Not(HasSubstr("%7Aq"))));
+                                HasSubstr("pass%77ord=***&password=***"), Not(HasSubstr("zq")), Not(HasSubstr("z%71")),
+                                Not(HasSubstr("%7Aq"))));
 }
 
 TEST(RemoteScanStop, IsNotHeldUpByAServerThatDoesNotAnswer) {

@@ -10,8 +10,8 @@
 //   };
 //
 // The reader takes an object, or an array of the values in table order. It ignores unknown keys, unless the structure
-// declares `static constexpr bool deny_unknown_fields = true;`, and refuses repeated ones. A field may be absent only if
-// it is a std::optional, and not even then if its table entry says always_given().
+// declares `static constexpr bool deny_unknown_fields = true;`, and refuses repeated ones. A field may be absent only
+// if it is a std::optional, and not even then if its table entry says always_given().
 #pragma once
 
 #include <array>
