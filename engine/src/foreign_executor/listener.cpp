@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -56,6 +57,12 @@ std::optional<socklen_t> parse(std::string_view address, sockaddr_storage& out) 
 bool watch(int events, int fd, uint32_t kinds, uint64_t key, int operation = EPOLL_CTL_ADD) {
   epoll_event event{.events = kinds, .data = {.u64 = key}};
   return ::epoll_ctl(events, operation, fd, &event) == 0;
+}
+
+/// A time-out for epoll_wait.
+int milliseconds_until(std::chrono::steady_clock::time_point then, std::chrono::steady_clock::time_point now) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(then - now).count();
+  return static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
 }
 
 bool is_out_of_resources(int error) {
@@ -138,11 +145,11 @@ void Listener::serve(const std::stop_token& stop, const std::function<void(int)>
 
     std::optional<Clock::time_point> next = paused_until;
     if (!waiting_.empty()) next = std::min(next.value_or(Clock::time_point::max()), waiting_.begin()->second.deadline);
-    const int timeout = next ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(*next - now).count()) : -1;
-    const int count = ::epoll_wait(events_, ready.data(), ready.size(), timeout);
+    const int count = ::epoll_wait(events_, ready.data(), ready.size(), next ? milliseconds_until(*next, now) : -1);
     for (int index = 0; index < count; ++index) {
       const uint64_t key = ready[index].data.u64;
-      if (key == kListening && !accept_all()) {
+      if (key == kListening) {
+        if (accept_all()) continue;
         paused_until = Clock::now() + kAcceptPause;
         watch(events_, socket_, 0, kListening, EPOLL_CTL_MOD);
       } else if (const auto connection = waiting_.find(key); connection != waiting_.end()) {
