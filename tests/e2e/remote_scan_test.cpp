@@ -217,7 +217,9 @@ TEST(RemoteScanUrl, NoPasswordOptionReachesTheLogOrTheCaller) {
   for (const std::string& url : urls) {
     std::string plan = remote_scan(url, "select 1", {INT4});
     plan.replace(plan.find(R"("name":"test")"), 13, fmt::format(R"("name":"{}")", url));
-    EXPECT_THAT(client.run(plan), FailsWith("invalid database URL")) << url;
+    const auto refused = client.run(plan);
+    EXPECT_THAT(refused, FailsWith("invalid database URL")) << url;
+    EXPECT_THAT(refused.error().to_string(), Not(HasSubstr("zq"))) << url;
     plan.replace(plan.find(R"("paramset":[])"), 13, R"("paramset":[0])");
     const auto answer = client.run(plan);
     EXPECT_THAT(answer, FailsWith("start command miss paramter(0)")) << url;
