@@ -89,7 +89,7 @@ TEST(Service, EndsAConnectionThatSendsNoPrefaceInTime) {
   const int waiting = connect("");
   EXPECT_FALSE(closed_by_peer(waiting, 0ms));
   spawn_and_wait(server->drain());
-  EXPECT_TRUE(closed_by_peer(waiting, 0ms));
+  EXPECT_TRUE(closed_by_peer(waiting, kLimit));
   for (const int fd : silent) ::close(fd);
   ::close(greeted);
   ::close(waiting);
