@@ -76,7 +76,8 @@ TEST(Service, EndsAConnectionThatSendsNoPrefaceInTime) {
     EXPECT_EQ(::send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL), std::ssize(greeting));
     return fd;
   };
-  const std::vector<int> silent = {connect(""), connect(""), connect(""), connect(preface.substr(0, 16))};
+  const std::vector<int> silent = {connect(""), connect(""), connect(preface.substr(0, 16)), connect(preface),
+                                   connect(preface + settings.substr(0, 4))};
   const int greeted = connect(preface + settings);
   for (const int fd : silent) EXPECT_FALSE(closed_by_peer(fd, 0ms));
   EXPECT_EQ(heartbeat(client, "[]").kind(), 0);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 namespace {
@@ -24,8 +25,14 @@ using namespace std::chrono_literals;
 /// Out of descriptors or memory, a connection stays pending and the socket ready: accepting waits this long rather
 /// than spin, while the connections already taken are still served.
 constexpr auto kAcceptPause = 50ms;
-/// "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"
-constexpr int kPrefaceSize = 24;
+/// A client's preface is these bytes and then a SETTINGS frame, which gRPC waits for before it serves a connection.
+constexpr std::string_view kMagic = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n";
+constexpr int kPrefaceSize = kMagic.size();
+/// A frame's header: a 24-bit length, a type, flags and a stream.
+constexpr int kFrameHeaderSize = 9;
+constexpr uint8_t kSettingsFrame = 4;
+/// The largest frame that a peer may send before it knows the server's settings.
+constexpr uint32_t kMaxFirstFrame = 16384;
 /// So that a flood of new connections does not keep those already waiting from being looked at.
 constexpr int kAcceptRound = 64;
 /// Keys of the epoll set; a waiting connection has its number of arrival, from kFirstArrival.
@@ -179,17 +186,35 @@ bool Listener::accept_all() {
   return true;
 }
 
+/// How many bytes the preface takes, once `bytes` holds what has come of it: at least as many as have come, or exactly
+/// as many when it is whole. Bytes that are no preface end it where they stand, for gRPC to refuse.
+size_t preface_size(std::string_view bytes) {
+  if (bytes.size() < kPrefaceSize) return kPrefaceSize;
+  if (!bytes.starts_with(kMagic)) return kPrefaceSize;
+  if (bytes.size() < kPrefaceSize + kFrameHeaderSize) return kPrefaceSize + kFrameHeaderSize;
+  const auto byte = [&](size_t at) { return static_cast<uint8_t>(bytes[kPrefaceSize + at]); };
+  const uint32_t length = byte(0) << 16 | byte(1) << 8 | byte(2);
+  if (byte(3) != kSettingsFrame || length > kMaxFirstFrame) return kPrefaceSize + kFrameHeaderSize;
+  return kPrefaceSize + kFrameHeaderSize + length;
+}
+
 void Listener::on_ready(WaitingList::iterator connection, uint32_t events, const std::function<void(int)>& hand_over) {
   const int fd = connection->second.fd;
-  std::array<char, kPrefaceSize> bytes{};
+  std::array<char, kPrefaceSize + kFrameHeaderSize + kMaxFirstFrame> bytes;
   const ssize_t peeked = ::recv(fd, bytes.data(), bytes.size(), MSG_PEEK);
-  if (peeked == kPrefaceSize) {
-    // What the bytes are is gRPC's to judge: it ends a connection whose preface is wrong at once.
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);
-    forget(connection, false);
-    hand_over(fd);
-    return;
+  if (peeked > 0) {
+    const size_t whole = preface_size({bytes.data(), static_cast<size_t>(peeked)});
+    if (static_cast<size_t>(peeked) >= whole) {
+      // What the bytes are is gRPC's to judge: it ends a connection whose preface is wrong at once.
+      const int one = 1;
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof one);
+      forget(connection, false);
+      hand_over(fd);
+      return;
+    }
+    // Not readable again before the rest is there.
+    const int rest = static_cast<int>(whole);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &rest, sizeof rest);
   }
   const bool ended = peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EINTR) ||
                      (events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0;

@@ -2,8 +2,8 @@
 //
 // Given 0.0.0.0, gRPC would listen on IPv6 as well, which a firewall written for IPv4 does not expect of a port without
 // authentication; so the server listens on one address family itself and hands gRPC each connection. A connection is
-// handed over only once it has sent the 24 bytes of the HTTP/2 preface, since gRPC holds one that it was handed for
-// ever: until then it waits here, beside all others, and is closed if it has not sent them in time.
+// handed over only once it has sent the HTTP/2 preface, its first bytes and SETTINGS frame, since gRPC holds one that
+// it was handed for ever: until then it waits here, beside all others, and is closed if it has not sent it in time.
 #pragma once
 
 #include <chrono>
