@@ -60,6 +60,12 @@ TEST(PasswordMask, HidesPasswordsHoweverTheTextIsWritten) {
       {R"({"a":"u:secr)", R"({"a":"u:***)"},
       {R"(Task { name: "u:se cret@h", id: 7 })", R"(Task { name: "u:***@h", id: 7 })"},
       {"begin task: u:secret@h@7 at 12:00 by x@y", "begin task: u:***@7 at 12:00 by x@y"},
+      {"mysql://u@h:1/db?password=s:e@cret&compress=true", "mysql://u@h:1/db?password=***&compress=true"},
+      {"mysql://u:s@h/?ssl_ca=a&PassWord=x&pass%77ord=y@z&password",
+       "mysql://u:***@h/?ssl_ca=a&PassWord=***&pass%77ord=***&password"},
+      {R"({"a":"mysql://u@h/\u003fpass\u0077ord\u003dsecret","b":"h/?password=secr)",
+       R"({"a":"mysql://u@h/?password=***","b":"h/?password=***)"},
+      {"on h/?password=secret@7 and x?passwords=y", "on h/?password=*** and x?passwords=y"},
   };
   for (const auto& [text, masked] : cases) EXPECT_EQ(mask_passwords(text), masked);
   EXPECT_EQ(mask_url_password(R"(u:se",cret@h:1)"), "u:***@h:1");

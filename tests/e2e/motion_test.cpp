@@ -106,13 +106,17 @@ TEST(Motion, WhateverAPeerSendsIsAResultOrAnError) {
     return make_response(0, body);
   };
   const ForeignResponse text_frame = make_response(1, "\2\0\0\0\0\0\0\0\4oops"s);
-  const auto error_frame = [](std::string_view frame_json) {
-    const std::string text =
-        fmt::format(R"({{"InternalErr":{{"detail":"d","backtrace":{{"frames":[{}]}}}}}})", frame_json);
-    std::string body = "\1"s + std::string(7, '\0') + static_cast<char>(text.size());
-    return make_response(1, body + text);
+  const auto error_json = [](std::string_view text) {
+    std::string body =
+        "\1"s + std::string(6, '\0') + static_cast<char>(text.size() >> 8) + static_cast<char>(text.size() & 0xFF);
+    return make_response(1, body.append(text));
+  };
+  const auto error_frame = [&](std::string_view frame_json) {
+    return error_json(fmt::format(R"({{"InternalErr":{{"detail":"d","backtrace":{{"frames":[{}]}}}}}})", frame_json));
   };
   const std::string symbol = R"("name":null,"addr":null,"filename":null,"lineno":null,"colno":null)";
+  const std::string frame_of_symbol =
+      fmt::format(R"("ip":1,"symbol_address":2,"module_base_address":null,"symbols":[{{{}}}])", symbol);
 
   ScriptedPeer peer;
   const std::string plan = motion(peer.url(), series(0, 1));
@@ -129,9 +133,16 @@ TEST(Motion, WhateverAPeerSendsIsAResultOrAnError) {
       {error_frame(fmt::format(R"({{"ip":1,"symbol_address":2,"module_base_address":null,"symbols":[{{{}}}]}})",
                                symbol.substr(0, symbol.rfind(',')))),
        "missing field `colno`"},
+      {error_frame("{" + frame_of_symbol + "}"), "<Internal error> d"},
+      {error_json(R"({"Panic":{"message":"m","x":1}})"), "unknown field `x`, expected `message`"},
+      {error_json(R"({"TaskCancel":{"x":1}})"), "unknown field `x`"},
+      {error_json(R"({"TaskTimeoutErr":{"x":{}}})"), "unknown field `x`"},
+      {error_json(R"({"InternalErr":{"detail":"d","x":null,"backtrace":{"frames":[]}}})"), "unknown field `x`"},
+      {error_json(R"({"InternalErr":{"detail":"d","backtrace":{"frames":[],"x":0}}})"), "unknown field `x`"},
+      {error_frame("{" + frame_of_symbol + R"(,"x":0})"), "unknown field `x`"},
       {error_frame(
-           fmt::format(R"({{"ip":1,"symbol_address":2,"module_base_address":null,"symbols":[{{{}}}]}})", symbol)),
-       "<Internal error> d"},
+           fmt::format(R"({{"ip":1,"symbol_address":2,"module_base_address":null,"symbols":[{{{},"x":0}}]}})", symbol)),
+       "unknown field `x`"},
   };
   for (const auto& [response, text] : cases) {
     peer.responses = {good, response, good};

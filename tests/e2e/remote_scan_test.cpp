@@ -204,6 +204,33 @@ TEST(RemoteScanTls, FilesThatAreNotRegularAreRefusedAndHoldNothingUp) {
   EXPECT_THAT(scan(ca), FailsWith("Unknown system variable 'enable_sliced_cursors'"));
 }
 
+TEST(RemoteScanUrl, NoPasswordOptionReachesTheLogOrTheCaller) {
+  const Node node;
+  NodeClient client = node.client();
+  // Each password holds "zq", percent-encoded or not.
+  const std::string urls[] = {
+      "mysql://u@127.0.0.1/db?password=zq",
+      "mysql://u@127.0.0.1:1/db?compress=true&PassWord=zq:x@y&verify_ca=false",
+      "mysql://u@127.0.0.1:1/d@b?pass%77ord=z%71&password=%7Aq",
+      "mysql://u:zq@127.0.0.1:1/?password=zq@h:1",
+  };
+  for (const std::string& url : urls) {
+    std::string plan = remote_scan(url, "select 1", {INT4});
+    plan.replace(plan.find(R"("name":"test")"), 13, fmt::format(R"("name":"{}")", url));
+    const auto refused = client.run(plan);
+    EXPECT_THAT(refused, FailsWith("invalid database URL")) << url;
+    EXPECT_THAT(refused.error().to_string(), Not(HasSubstr("zq"))) << url;
+    plan.replace(plan.find(R"("paramset":[])"), 13, R"("paramset":[0])");
+    const auto answer = client.run(plan);
+    EXPECT_THAT(answer, FailsWith("start command miss paramter(0)")) << url;
+    EXPECT_THAT(answer.error().to_string(), Not(HasSubstr("zq"))) << url;
+  }
+  EXPECT_THAT(node.log(), AllOf(HasSubstr(" miss paramter(0)"), HasSubstr("Receive plan"), HasSubstr("execute query: "),
+                                HasSubstr("?password=***"), HasSubstr("&PassWord=***&verify_ca=false"),
+                                HasSubstr("pass%77ord=***&password=***"), Not(HasSubstr("zq")), Not(HasSubstr("z%71")),
+                                Not(HasSubstr("%7Aq"))));
+}
+
 TEST(RemoteScanStop, IsNotHeldUpByAServerThatDoesNotAnswer) {
   const int port = free_port();
   const int listener = listen_on_loopback(port);

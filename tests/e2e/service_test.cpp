@@ -2,8 +2,13 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/generic/generic_stub.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <future>
 
+#include "foreign_executor/server.h"
+#include "foreign_executor/service.h"
 #include "runtime/spawn.h"
 #include "support/matchers.h"
 #include "support/nestloops.h"
@@ -46,6 +51,50 @@ int ipv6_loopback_socket(int port, int (*attach)(int, const sockaddr*, socklen_t
   if (attach(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return fd;
   ::close(fd);
   return -1;
+}
+
+/// Whether the peer closes the connection within `limit`. What it sends meanwhile is read and dropped.
+bool closed_by_peer(int fd, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  for (std::array<char, 4096> bytes{};;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+    pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
+    if (::poll(&ready, 1, static_cast<int>(std::max(left.count(), int64_t{0}))) != 1) return false;
+    const ssize_t read = ::recv(fd, bytes.data(), bytes.size(), MSG_DONTWAIT);
+    if (read == 0 || (read < 0 && errno != EAGAIN)) return true;
+  }
+}
+
+TEST(Service, EndsAConnectionThatSendsNoPrefaceInTime) {
+  using namespace std::chrono_literals;
+  constexpr auto kLimit = 2s;
+  const std::string preface = "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", settings("\0\0\0\4\0\0\0\0\0", 9);
+  const ForeignExecSerivce handler;
+  const auto server = unwrap(ForeignExecutorServer::listen("127.0.0.1:0", handler, kLimit));
+  NodeClient client(fmt::format("http://127.0.0.1:{}", server->port()));
+  const auto connect = [&](const std::string& greeting) {
+    const int fd = connect_to_loopback(server->port());
+    EXPECT_EQ(::send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL), std::ssize(greeting));
+    return fd;
+  };
+  const std::vector<int> silent = {connect(""), connect(""), connect(preface.substr(0, 16)), connect(preface),
+                                   connect(preface + settings.substr(0, 4))};
+  const int greeted = connect(preface + settings);
+  for (const int fd : silent) EXPECT_FALSE(closed_by_peer(fd, 0ms));
+  EXPECT_EQ(heartbeat(client, "[]").kind(), 0);
+
+  for (const int fd : silent) EXPECT_TRUE(closed_by_peer(fd, 5 * kLimit));
+  EXPECT_FALSE(closed_by_peer(greeted, kLimit));
+  EXPECT_EQ(heartbeat(client, "[]").kind(), 0);
+
+  // One that still waits when the server stops is closed before the drain, which it does not hold up.
+  const int waiting = connect("");
+  EXPECT_FALSE(closed_by_peer(waiting, 0ms));
+  spawn_and_wait(server->drain());
+  EXPECT_TRUE(closed_by_peer(waiting, kLimit));
+  for (const int fd : silent) ::close(fd);
+  ::close(greeted);
+  ::close(waiting);
 }
 
 TEST(Service, ListensOnIpv4Only) {

@@ -1,6 +1,7 @@
 #include "base/password_mask.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace velmora {
@@ -8,22 +9,76 @@ namespace {
 
 constexpr size_t kNone = std::string_view::npos;
 
-/// Undoes the JSON escapes that could disguise the delimiters of a URL.
+/// The value of a hexadecimal digit, or -1.
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+/// The byte that "XY" stands for in "%XY" or "\u00XY", or -1.
+int hex_byte(std::string_view digits) {
+  const int high = digits.size() >= 2 ? hex_digit(digits[0]) : -1;
+  const int low = high >= 0 ? hex_digit(digits[1]) : -1;
+  return low >= 0 ? high * 16 + low : -1;
+}
+
+/// Undoes the JSON escapes that could disguise the delimiters of a URL or the name of an option: "\/" and "\u00XY" of
+/// any printable character but the quote and the backslash, which keep the strings where they are.
 std::string unescape_delimiters(std::string_view text) {
-  static constexpr std::pair<std::string_view, std::string_view> kEscapes[] = {
-      {R"(\\)", R"(\\)"}, {R"(\/)", "/"},     {R"(\u002f)", "/"}, {R"(\u002F)", "/"},
-      {R"(\u003a)", ":"}, {R"(\u003A)", ":"}, {R"(\u0040)", "@"}};
   std::string plain;
   plain.reserve(text.size());
   for (size_t backslash = 0; (backslash = text.find('\\')) != kNone;) {
     plain.append(text, 0, backslash);
     text.remove_prefix(backslash);
-    const auto* escape = std::ranges::find_if(kEscapes, [&](const auto& e) { return text.starts_with(e.first); });
-    const bool known = escape != std::end(kEscapes);
-    plain += known ? escape->second : "\\";
-    text.remove_prefix(known ? escape->first.size() : 1);
+    const int byte = text.starts_with(R"(\u00)") ? hex_byte(text.substr(4)) : -1;
+    if (text.starts_with(R"(\/)")) {
+      plain += '/';
+      text.remove_prefix(2);
+    } else if (byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\') {
+      plain += static_cast<char>(byte);
+      text.remove_prefix(6);
+    } else {
+      // An escaped backslash goes whole, so that what follows it is not read as an escape.
+      const size_t length = text.starts_with(R"(\\)") ? 2 : 1;
+      plain.append(text, 0, length);
+      text.remove_prefix(length);
+    }
   }
   return plain.append(text);
+}
+
+/// Whether an option's name, percent-decoded, is "password" in any case.
+bool names_password(std::string_view name) {
+  constexpr std::string_view kPassword = "password";
+  size_t matched = 0;
+  for (size_t at = 0; at < name.size(); ++at, ++matched) {
+    int byte = static_cast<unsigned char>(name[at]);
+    if (byte == '%' && hex_byte(name.substr(at + 1)) >= 0) {
+      byte = hex_byte(name.substr(at + 1));
+      at += 2;
+    }
+    if (matched == kPassword.size() || std::tolower(byte) != kPassword[matched]) return false;
+  }
+  return matched == kPassword.size();
+}
+
+/// "***" for the value of each option named "password": "?password=VALUE" or "&password=VALUE", up to the next '&'.
+std::string mask_password_options(std::string_view url) {
+  std::string masked;
+  size_t at = 0;
+  while ((at = url.find_first_of("?&")) != kNone) {
+    const size_t name_end = url.find_first_of("?&=", at + 1);
+    if (name_end == kNone || url[name_end] != '=' || !names_password(url.substr(at + 1, name_end - at - 1))) {
+      masked.append(url, 0, at + 1);
+      url.remove_prefix(at + 1);
+      continue;
+    }
+    masked.append(url, 0, name_end + 1).append("***");
+    url.remove_prefix(std::min(url.find('&', name_end), url.size()));
+  }
+  return masked.append(url);
 }
 
 /// Where the JSON string that `text` starts inside of ends. A stray quote in mid-password does not count.
@@ -62,8 +117,10 @@ std::string mask_after_colon(std::string_view address, size_t password_end) {
 }
 
 /// A URL that is cut off before its host has no '@' yet, so all after the user's ':' may be password.
-std::string mask_cut_off(std::string_view url) {
-  if (url.contains('@')) return mask_url_password(url);
+std::string mask_cut_off(std::string_view original) {
+  if (original.contains('@')) return mask_url_password(original);
+  const std::string options_masked = mask_password_options(original);
+  const std::string_view url = options_masked;
   const size_t address = start_of_address(url);
   return std::string(url.substr(0, address)) + mask_after_colon(url.substr(address), url.size() - address);
 }
@@ -83,7 +140,10 @@ std::string mask_words(std::string_view text) {
 
 }  // namespace
 
-std::string mask_url_password(std::string_view url) {
+std::string mask_url_password(std::string_view original) {
+  // The options go first, so that an '@' in a password there does not move the end of the user's password.
+  const std::string options_masked = mask_password_options(original);
+  const std::string_view url = options_masked;
   const size_t address = start_of_address(url);
   return std::string(url.substr(0, address)) + mask_after_colon(url.substr(address), url.substr(address).rfind('@'));
 }

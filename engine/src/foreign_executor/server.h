@@ -1,6 +1,7 @@
 // The gRPC server: plain TCP, HTTP/2 only, no compression and no limit on message sizes.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -13,9 +14,14 @@ class ForeignExecutor;
 
 class ForeignExecutorServer {
  public:
-  /// Starts serving on "host:port"; port 0 takes any free one. The handler must outlive the run time's work.
+  /// As long as gRPC's own listener waits for a new connection's handshake.
+  static constexpr std::chrono::milliseconds kPrefaceLimit = std::chrono::seconds(120);
+
+  /// Starts serving on "host:port"; port 0 takes any free one. The handler must outlive the run time's work. A
+  /// connection that has not sent the HTTP/2 preface within `preface_limit` is closed.
   static Result<std::unique_ptr<ForeignExecutorServer>> listen(const std::string& address,
-                                                               const ForeignExecutor& handler);
+                                                               const ForeignExecutor& handler,
+                                                               std::chrono::milliseconds preface_limit = kPrefaceLimit);
   virtual ~ForeignExecutorServer() = default;
 
   virtual int port() const = 0;

@@ -9,8 +9,9 @@
 //     std::optional<uint64_t> to;
 //   };
 //
-// The reader takes an object, or an array of the values in table order. It ignores unknown keys and refuses repeated
-// ones. A field may be absent only if it is a std::optional, and not even then if its table entry says always_given().
+// The reader takes an object, or an array of the values in table order. It ignores unknown keys, unless the structure
+// declares `static constexpr bool deny_unknown_fields = true;`, and refuses repeated ones. A field may be absent only
+// if it is a std::optional, and not even then if its table entry says always_given().
 #pragma once
 
 #include <array>
@@ -40,6 +41,15 @@ template <class T>
 concept HasFields = requires { T::fields(); };
 
 namespace detail {
+
+template <class T>
+constexpr bool denies_unknown_fields() {
+  if constexpr (requires { T::deny_unknown_fields; }) {
+    return T::deny_unknown_fields;
+  } else {
+    return false;
+  }
+}
 
 template <class T>
 constexpr bool is_optional = false;
@@ -86,7 +96,10 @@ Status read_fields(const Value& in, T& out, std::string_view type_name) {
     std::array<bool, kCount> seen{};
     for (const Value& member : in.items()) {
       const size_t index = detail::find_name(kNames, member.key());
-      if (index == kCount) continue;
+      if (index == kCount) {
+        if constexpr (detail::denies_unknown_fields<T>()) return member.unknown_field(kNames);
+        continue;
+      }
       if (seen[index]) return member.error(fmt::format("duplicate field `{}`", member.key()));
       seen[index] = true;
       TRY(detail::read_field_at(index, member, out, kIndexes));

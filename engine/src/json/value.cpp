@@ -32,10 +32,23 @@ std::unexpected<Error> Value::missing_field(std::string_view name) const {
   return error(fmt::format("missing field `{}`", name));
 }
 
-std::unexpected<Error> Value::unknown_variant(std::string_view name, std::span<const std::string_view> known) const {
+namespace {
+
+/// "`a`", "`a` or `b`", "one of `a`, `b`, `c`", or "none".
+std::string expected_names(std::span<const std::string_view> known) {
+  if (known.empty()) return "none";
   const bool is_list = known.size() > 2;
-  return error(fmt::format("unknown variant `{}`, expected {}`{}`", mask_passwords(name), is_list ? "one of " : "",
-                           fmt::join(known, is_list ? "`, `" : "` or `")));
+  return fmt::format("{}`{}`", is_list ? "one of " : "", fmt::join(known, is_list ? "`, `" : "` or `"));
+}
+
+}  // namespace
+
+std::unexpected<Error> Value::unknown_variant(std::string_view name, std::span<const std::string_view> known) const {
+  return error(fmt::format("unknown variant `{}`, expected {}", mask_passwords(name), expected_names(known)));
+}
+
+std::unexpected<Error> Value::unknown_field(std::span<const std::string_view> known) const {
+  return error(fmt::format("unknown field `{}`, expected {}", mask_passwords(key_), expected_names(known)));
 }
 
 std::string Value::describe() const {

@@ -38,6 +38,8 @@ class Value {
   [[nodiscard]] std::unexpected<Error> missing_field(std::string_view name) const;
   [[nodiscard]] std::unexpected<Error> unknown_variant(std::string_view name,
                                                        std::span<const std::string_view> known) const;
+  /// This member of an object is none of the `known` fields.
+  [[nodiscard]] std::unexpected<Error> unknown_field(std::span<const std::string_view> known) const;
 
  private:
   friend class Parser;

@@ -9,8 +9,12 @@ namespace {
 
 constexpr std::array<std::string_view, 4> kVariants = {"TaskTimeoutErr", "Panic", "InternalErr", "TaskCancel"};
 
+// A peer's error is read strictly: a member that none of these forms has means the peer speaks another version of
+// them, and its error must not pass for one it did not send.
+
 struct SymbolForm {
   static constexpr std::string_view type_name = "BacktraceSymbol";
+  static constexpr bool deny_unknown_fields = true;
   static constexpr auto fields() {
     return std::tuple{field("name", &SymbolForm::name).always_given(), field("addr", &SymbolForm::addr).always_given(),
                       field("filename", &SymbolForm::filename).always_given(),
@@ -27,6 +31,7 @@ struct SymbolForm {
 
 struct FrameForm {
   static constexpr std::string_view type_name = "BacktraceFrame";
+  static constexpr bool deny_unknown_fields = true;
   static constexpr auto fields() {
     return std::tuple{field("ip", &FrameForm::ip), field("symbol_address", &FrameForm::symbol_address),
                       field("module_base_address", &FrameForm::module_base_address).always_given(),
@@ -41,6 +46,7 @@ struct FrameForm {
 
 struct BacktraceForm {
   static constexpr std::string_view type_name = "Backtrace";
+  static constexpr bool deny_unknown_fields = true;
   static constexpr auto fields() { return std::tuple{field("frames", &BacktraceForm::frames)}; }
 
   std::vector<FrameForm> frames;
@@ -48,11 +54,13 @@ struct BacktraceForm {
 
 struct EmptyForm {
   static constexpr std::string_view type_name = "Error";
+  static constexpr bool deny_unknown_fields = true;
   static constexpr auto fields() { return std::tuple{}; }
 };
 
 struct PanicForm {
   static constexpr std::string_view type_name = "Panic";
+  static constexpr bool deny_unknown_fields = true;
   static constexpr auto fields() { return std::tuple{field("message", &PanicForm::message)}; }
 
   std::string message;
@@ -60,6 +68,7 @@ struct PanicForm {
 
 struct InternalForm {
   static constexpr std::string_view type_name = "InternalErr";
+  static constexpr bool deny_unknown_fields = true;
   static constexpr auto fields() {
     return std::tuple{field("detail", &InternalForm::detail), field("backtrace", &InternalForm::backtrace)};
   }
