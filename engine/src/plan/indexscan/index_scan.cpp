@@ -119,6 +119,8 @@ Async<Status> IndexScan::read_blocks(IndexCursor& cursor, PlanExecuteContext& ct
     CO_TRY(co_await before_block(block_rows, previous, ctx));
     if (CO_TRY(read_slices(reader, block_rows, ctx)) == 0) break;
     CO_TRY(co_await send_result(reader.take_block(), ctx));
+    // A lookup is mostly over here, and its consumer need not be asked whether it wants more.
+    if (reader.is_done()) break;
   }
   co_return {};
 }

@@ -32,6 +32,10 @@ class RangeReader {
   /// of them. Fails with TaskCancel once the session is cancelled.
   Result<bool> read_range(size_t max_rows);
 
+  /// Whether `read` has given the rows of every range, as far as it can tell: a read that filled its rows may have
+  /// left none.
+  bool is_done() const { return !is_in_range_ && ranges_.is_at_last(); }
+
   /// Empties the buffer.
   DataBlock take_block();
 

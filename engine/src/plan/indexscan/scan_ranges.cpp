@@ -1,5 +1,7 @@
 #include "plan/indexscan/scan_ranges.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 void ScanRanges::reset() {
@@ -29,6 +31,13 @@ const OneScanRange* ScanRanges::next() {
   const bool has_next = state_ == State::BeforeFirst || (state_ == State::Reading && advance());
   state_ = has_next ? State::Reading : State::Exhausted;
   return has_next ? &range_ : nullptr;
+}
+
+bool ScanRanges::is_at_last() const {
+  // Only where every choice has come to its last value does `advance` find no further range.
+  return state_ == State::Exhausted ||
+         (state_ == State::Reading &&
+          std::ranges::all_of(choices_, [](const Choice& choice) { return choice.current + 1 >= choice.values.size(); }));
 }
 
 bool ScanRanges::advance() {

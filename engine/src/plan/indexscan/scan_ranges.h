@@ -42,6 +42,8 @@ class ScanRanges {
 
   /// Null after the last range. Valid until the next call.
   const OneScanRange* next();
+  /// Whether `next` has given the last range, or has found none.
+  bool is_at_last() const;
 
  private:
   enum class State : uint8_t { BeforeFirst, Reading, Exhausted };
