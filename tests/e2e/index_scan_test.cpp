@@ -165,6 +165,13 @@ TEST(IndexScanKeys, SemiAndAntiJoinsStopReadingWhateverTheFilterAndTheParallelis
   tables.add("db", "t", "id int primary key, x int", rows);
   Node node({.tables = tables.path()});
 
+  // A lookup that reads all of its range in its first block ends there, whether or not its consumer is still there.
+  const std::string equal_to_outer = scan_keys({scan_key(1, INT4, BTEqual, {param(0)})}, {comparator("Integer")});
+  const std::string lookup = index_scan({"db", "t", "PRIMARY", {"id"}}, kId, {.scankeys = equal_to_outer});
+  const NestloopOptions semi_join{.type = SEMI_JOIN, .nest_params = {{0, outer_col(1)}}};
+  EXPECT_EQ(sorted_rows_of(node.client().run(nestloop(series(0, 3), lookup, semi_join))), (Rows{"0", "1", "2"}));
+  EXPECT_THAT(node.log(), Not(HasSubstr("channel closed")));
+
   const std::string from_outer = scan_keys({scan_key(1, INT4, BTGreaterEqual, {param(0)})}, {comparator("Integer")});
   const std::string fails_at_1000 = op("GTi4i4", {op("Divi4", {i4(INT32_MIN), op("Plusi4", {col(2), i4(1)})}), i4(0)});
   const std::string first_ids = or_({op("LTi4i4", {col(1), i4(8)}), fails_at_1000});

@@ -36,8 +36,9 @@ const OneScanRange* ScanRanges::next() {
 bool ScanRanges::is_at_last() const {
   // Only where every choice has come to its last value does `advance` find no further range.
   return state_ == State::Exhausted ||
-         (state_ == State::Reading &&
-          std::ranges::all_of(choices_, [](const Choice& choice) { return choice.current + 1 >= choice.values.size(); }));
+         (state_ == State::Reading && std::ranges::all_of(choices_, [](const Choice& choice) {
+            return choice.current + 1 >= choice.values.size();
+          }));
 }
 
 bool ScanRanges::advance() {
