@@ -1,3 +1,5 @@
+#include <fmt/ranges.h>
+
 #include "support/hash_joins.h"
 #include "support/matchers.h"
 #include "support/node.h"
@@ -148,6 +150,53 @@ TEST(NumericAndText, TextsMeetInAHashJoinExactlyWhenTheyCompareEqual) {
             << name << " " << testing::PrintToString(a) << " " << testing::PrintToString(b);
       }
     }
+  }
+}
+
+// Patterns of many wildcards are matched one stretch at a time; on broken text that must still give the collation's
+// own answer, which stops at a byte that the collation cannot read, and looks past a wildcard for a broken byte of the
+// pattern otherwise than elsewhere.
+TEST(NumericAndText, LikeWithManyWildcardsAnswersAsTheCollationOnBrokenText) {
+  const Node node;
+  NodeClient client = node.client();
+  std::string lead, wildcards;
+  for (int i = 0; i < 40; ++i) {
+    lead += "x";
+    wildcards += "%x";
+  }
+  // The first three stop at a byte that the collation cannot read; the next two find a broken byte of the pattern
+  // after a wildcard otherwise than elsewhere.
+  const struct {
+    const char *collation, *text, *tail;
+    bool matches;
+  } cases[] = {
+      {"utf8mb4_general_ci",
+       "\xE2\x82"
+       "b",
+       "%b%", false},
+      {"utf8mb4_0900_ai_ci",
+       "\xAC"
+       "b",
+       "%b", false},
+      {"utf8mb4_general_ci", "\xAC", "%", true},
+      {"utf8mb4_bin", "€", "%\xE2%", false},
+      {"gbk_chinese_ci",
+       "\xE2\x82\xAC"
+       "b",
+       "%\xAC%", false},
+      {"utf8mb4_general_ci", "€b", "%b%", true},
+  };
+  for (const auto& [collation, tail_text, tail_pattern, matches] : cases) {
+    const std::string value = lead + tail_text, pattern = wildcards + tail_pattern;
+    std::vector<std::string> bytes;
+    for (const char byte : pattern) bytes.push_back(std::to_string(static_cast<uint8_t>(byte)));
+    const std::string match =
+        call("SimpleTextMatch", {text(value)},
+             fmt::format(R"("match_text":[{}],"match_type":"MatchNormal","collation":"{}","not":false)",
+                         fmt::join(bytes, ","), collation));
+    EXPECT_EQ(rows_of(client.run(projection(series(0, 1), "null", json_array({match}), {ColumnType::BOOL}))),
+              (Rows{matches ? "true" : "false"}))
+        << collation << " " << testing::PrintToString(tail_text) << " like " << testing::PrintToString(tail_pattern);
   }
 }
 

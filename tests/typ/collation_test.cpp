@@ -252,8 +252,9 @@ TEST(Collation, SubstringSearchFollowsTheCollation) {
 }
 
 TEST(LikePattern, AgreesWithTheLibrary) {
-  const Pieces letters = {"a", "A", "b", "e", "é", " ", "\x01", "\x02", "_", "%", "\\", "abAB", "xxxxxxxxx"};
-  const Pieces wildcards = {"a", "B", "e", "é", " ", "\x01", "_", "%", "%", "%", "%", "\\", "\\%", "ab"};
+  const Pieces letters = {"a", "A", "b",  "e",    "é",         " ", "\x01", "\x02",
+                          "_", "%", "\\", "abAB", "xxxxxxxxx", "€", "\xAC"};
+  const Pieces wildcards = {"a", "B", "e", "é", " ", "\x01", "_", "%", "%", "%", "%", "\\", "\\%", "ab", "€", "\xAC"};
   for (const char* name : {"binary", "latin1_swedish_ci", "latin1_german2_ci", "utf8mb4_bin", "utf8mb4_0900_bin",
                            "utf8mb4_general_ci", "utf8mb4_0900_ai_ci", "utf8mb4_0900_as_cs", "gbk_chinese_ci"}) {
     const Collation& collation = collation_named(name);
@@ -265,7 +266,8 @@ TEST(LikePattern, AgreesWithTheLibrary) {
       const std::string deep = pattern.starts_with('%') ? std::string(40, '%') + pattern : pattern;
       for (int row = 0; row < 40; ++row) {
         const std::string text = texts.text(row % 10);
-        const bool expected = collation.like(text, pattern);
+        const bool expected = my_library_wildcmp(collation.charset(), text.data(), text.data() + text.size(),
+                                                 pattern.data(), pattern.data() + pattern.size(), '\\', '_', '%') == 0;
         ASSERT_EQ(prepared.matches(text), expected) << name << " '" << text << "' like '" << pattern << "'";
         ASSERT_EQ(collation.like(text, deep), expected) << name << " '" << text << "' like '" << deep << "'";
       }
@@ -294,6 +296,12 @@ TEST(LikePattern, SurvivesAHundredThousandWildcards) {
     EXPECT_TRUE(LikePattern(collation, "x" + pattern).matches(text)) << name;
     EXPECT_FALSE(LikePattern(collation, pattern).matches(text)) << name;
     EXPECT_FALSE(LikePattern(collation, "%é" + pattern).matches(text)) << name;
+  }
+  // Where a broken byte stops the collation's own matcher, it tries every way to share the text among the wildcards.
+  std::string wildcards;
+  for (int i = 0; i < 12; ++i) wildcards += "%a";
+  for (const char* name : {"utf8mb4_general_ci", "utf8mb4_0900_ai_ci"}) {
+    EXPECT_FALSE(collation_named(name).like(std::string(60, 'a') + "\xFF", wildcards + "%b")) << name;
   }
 }
 

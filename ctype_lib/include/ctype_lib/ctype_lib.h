@@ -58,9 +58,16 @@ size_t my_strnxfrmlen(CHARSET_INFO* cs, size_t length);
 /// How many bytes at the start of the text are whole, valid characters.
 size_t my_well_formed_length(CHARSET_INFO* cs, const char* text, size_t length);
 
-/// LIKE: 0 when the text matches the pattern. Uses bounded stack whatever the pattern.
+/// LIKE: 0 when the text matches the pattern. Uses bounded stack, and time polynomial in the lengths, whatever the
+/// pattern and text.
 int my_wildcmp(CHARSET_INFO* cs, const char* text, const char* text_end, const char* pattern, const char* pattern_end,
                int escape, int any_one, int any_run);
+
+/// LIKE by the collation's own matcher, which recurses once for each run of any-run wildcards and, where it reads text
+/// as character codes, can take time exponential in their number on text with broken bytes. `my_wildcmp` gives the
+/// same answers; this is for checking it.
+int my_library_wildcmp(CHARSET_INFO* cs, const char* text, const char* text_end, const char* pattern,
+                       const char* pattern_end, int escape, int any_one, int any_run);
 
 /// Case mapping of a NUL-terminated text in place; returns its new length.
 size_t my_caseup_str(CHARSET_INFO* cs, char* text);
