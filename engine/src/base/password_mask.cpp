@@ -4,25 +4,12 @@
 #include <cctype>
 #include <utility>
 
+#include "base/hex.h"
+
 namespace velmora {
 namespace {
 
 constexpr size_t kNone = std::string_view::npos;
-
-/// The value of a hexadecimal digit, or -1.
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-/// The byte that "XY" stands for in "%XY" or "\u00XY", or -1.
-int hex_byte(std::string_view digits) {
-  const int high = digits.size() >= 2 ? hex_digit(digits[0]) : -1;
-  const int low = high >= 0 ? hex_digit(digits[1]) : -1;
-  return low >= 0 ? high * 16 + low : -1;
-}
 
 /// Undoes the JSON escapes that could disguise the delimiters of a URL or the name of an option: "\/" and "\u00XY" of
 /// any printable character but the quote and the backslash, which keep the strings where they are.

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "base/hex.h"
+
 namespace velmora {
 namespace {
 
@@ -23,11 +25,10 @@ bool read_number(std::string_view digits, T& number, int base) {
 Result<std::string> percent_decoded(std::string_view text) {
   std::string decoded;
   for (size_t at = 0; at < text.size(); ++at) {
-    uint8_t byte = text[at];
-    if (byte == '%' && at + 2 < text.size() && read_number(text.substr(at + 1, 2), byte, 16)) {
+    auto byte = static_cast<uint8_t>(text[at]);
+    if (const int encoded = byte == '%' ? hex_byte(text.substr(at + 1)) : -1; encoded >= 0) {
+      byte = static_cast<uint8_t>(encoded);
       at += 2;
-    } else {
-      byte = text[at];
     }
     if (byte == 0) return invalid("it holds a NUL");
     decoded.push_back(static_cast<char>(byte));
