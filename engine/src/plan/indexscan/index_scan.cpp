@@ -18,6 +18,27 @@ struct IndexScanReusableState final : PlanResuableState {
 constexpr size_t kFirstBlockRows = 64;
 constexpr size_t kSliceRows = 256;
 
+/// The sizes of the blocks that a scan reads in its task: small at first, then four times the one before, up to the
+/// largest. While they grow, the consumer may have had enough of those it has, as a semi join has at its first match,
+/// so each is read only once it asks for more.
+class GrowingBlocks {
+ public:
+  size_t rows() const { return rows_; }
+  /// Whether a block of the largest size has been read.
+  bool have_grown() const { return previous_ >= kMaxScanBlockRows; }
+  void next() { previous_ = std::exchange(rows_, std::min(4 * rows_, kMaxScanBlockRows)); }
+
+  /// Before reading the block; fails as a send would once the consumer has gone.
+  Async<Status> wait_until_wanted(const PlanExecuteContext& ctx) const {
+    if (previous_ == 0 || rows_ <= previous_) co_return ctx.output.check_open();
+    co_return co_await ctx.output.wanted();
+  }
+
+ private:
+  size_t rows_ = kFirstBlockRows;
+  size_t previous_ = 0;  // 0 before the first block
+};
+
 /// Buffers up to `max_rows` rows of one range, fewer if it ends or the consumer has gone, and gives how many: 0 after
 /// the last range.
 Result<size_t> read_slices(RangeReader& reader, size_t max_rows, const PlanExecuteContext& ctx) {
@@ -30,14 +51,6 @@ Result<size_t> read_slices(RangeReader& reader, size_t max_rows, const PlanExecu
     rows += read;
   } while (read == asked && rows < max_rows && !ctx.output.channel().is_closed());
   return rows;
-}
-
-/// Before a block of `rows` rows, given the size of the one before it (0 for none). While blocks grow, the consumer may
-/// have had enough of those it has, as a semi join has at its first match, so the next one is read only once it asks
-/// for more. Either way this fails as a send would once the consumer has gone.
-Async<Status> before_block(size_t rows, size_t previous, const PlanExecuteContext& ctx) {
-  if (previous == 0 || rows <= previous) co_return ctx.output.check_open();
-  co_return co_await ctx.output.wanted();
 }
 
 /// Buffers up to `max_rows` rows of the range being read, a slice at a time, and gives whether that was all of it.
@@ -114,10 +127,9 @@ Async<Status> IndexScan::read_blocks(IndexCursor& cursor, PlanExecuteContext& ct
   RangeReader reader(cursor, read_fields_, *ctx.session);
   CO_TRY(eval_ranges(ctx, scope, reader.restart()));
   // A filter that drops every row leaves no send to fail, so the consumer's leaving is looked for before each block.
-  for (size_t block_rows = kFirstBlockRows, previous = 0;;
-       previous = block_rows, block_rows = std::min(4 * block_rows, kMaxScanBlockRows)) {
-    CO_TRY(co_await before_block(block_rows, previous, ctx));
-    if (CO_TRY(read_slices(reader, block_rows, ctx)) == 0) break;
+  for (GrowingBlocks blocks;; blocks.next()) {
+    CO_TRY(co_await blocks.wait_until_wanted(ctx));
+    if (CO_TRY(read_slices(reader, blocks.rows(), ctx)) == 0) break;
     CO_TRY(co_await send_result(reader.take_block(), ctx));
     // A lookup is mostly over here, and its consumer need not be asked whether it wants more.
     if (reader.is_done()) break;
@@ -136,11 +148,9 @@ Async<Status> IndexScan::read_streams(IndexCursor& cursor, PlanExecuteContext& c
   while (const OneScanRange* range = ranges.next()) {
     set_scan_range(cursor, *range);
     bool is_whole = false;
-    size_t previous = 0;
-    for (size_t block_rows = kFirstBlockRows; !is_whole && previous < kMaxScanBlockRows;
-         previous = block_rows, block_rows = std::min(4 * block_rows, kMaxScanBlockRows)) {
-      CO_TRY(co_await before_block(block_rows, previous, ctx));
-      is_whole = CO_TRY(read_range_slices(reader, block_rows, ctx));
+    for (GrowingBlocks blocks; !is_whole && !blocks.have_grown(); blocks.next()) {
+      CO_TRY(co_await blocks.wait_until_wanted(ctx));
+      is_whole = CO_TRY(read_range_slices(reader, blocks.rows(), ctx));
       if (DataBlock rows = reader.take_block(); rows.num_rows() != 0) {
         CO_TRY(co_await send_result(std::move(rows), ctx));
       }
