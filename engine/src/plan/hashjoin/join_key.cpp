@@ -91,17 +91,17 @@ std::vector<const Collation*> key_collations(const HashJoinState& join, const Ex
   return collations;
 }
 
-JoinKey::JoinKey(const HashJoinState& join) : form_(choose_form(join.hashclauses, join.probeclauses)) {}
+// Both sides' keys have one type at each position, or the plan was refused, so the hash clauses tell the form.
+JoinKey::JoinKey(const HashJoinState& join) : form_(choose_form(join.hashclauses)) {}
 
-JoinKey::Form JoinKey::choose_form(const ExprList& inner, const ExprList& outer) {
-  if (inner.size() != outer.size()) return Form::Delimited;
+JoinKey::Form JoinKey::choose_form(const ExprList& clauses) {
   size_t total_width = 0;
   bool all_integers = true;
-  for (size_t part = 0; part < inner.size(); ++part) {
-    const size_t width = image_width(inner[part]->typ());
-    if (width == 0 || width != image_width(outer[part]->typ())) return Form::Delimited;
+  for (const Expr& clause : clauses) {
+    const size_t width = image_width(clause->typ());
+    if (width == 0) return Form::Delimited;
     total_width += width;
-    all_integers &= is_integer(inner[part]->typ()) && is_integer(outer[part]->typ());
+    all_integers &= is_integer(clause->typ());
   }
   return all_integers && total_width <= sizeof(int64_t) ? Form::Word : Form::Fixed;
 }

@@ -35,11 +35,11 @@ class JoinKey {
   /// How the parts are put together.
   enum class Form : uint8_t {
     Word,       // in one integer
-    Fixed,      // back to back, each part having one width on both sides
+    Fixed,      // back to back, each part of one width
     Delimited,  // each after its length, if there are several
   };
 
-  static Form choose_form(const ExprList& inner, const ExprList& outer);
+  static Form choose_form(const ExprList& clauses);
 
   Form form_;
 };
