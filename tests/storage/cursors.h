@@ -75,8 +75,10 @@ class Cursor {
 
   Rows walk_in_batches(size_t size, size_t limit = SIZE_MAX) const {
     Rows rows;
-    while (rows.size() < limit && append_batch(cursor_advance_batch(handle, std::min(size, limit - rows.size())), rows))
+    while (rows.size() < limit &&
+           append_batch(cursor_advance_batch(handle, std::min(size, limit - rows.size())), rows) > 0) {
       continue;
+    }
     return rows;
   }
 

@@ -178,7 +178,9 @@ bool IndexCursor::advance_parallel(size_t n_threads, Parallel_load_func load_cb,
   const dict_index_t& index = *key_->index;
   dtuple_t after;
   for (const RecordField& field : index.leaf.fields().first(index.n_unique_in_tree)) {
-    after.push_back(layout.find(field.col_no)->value_in(resume_record_.data()));
+    const RecordField* stored = layout.find(field.col_no);
+    if (stored == nullptr) return false;
+    after.push_back(stored->value_in(resume_record_.data()));
   }
   const RestOfRange rest{.last = after, .reverse = reverse_};
   return read_in_parallel(key_, index_only_, from_, end_, n_threads, load_cb, argument, &rest);
